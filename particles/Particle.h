@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Color.h"
+
+#include <array>
+#include <cstdint>
+
+struct Particle;
+
+// A motion rule: moves one particle by one step, ending with AgeParticle.
+using MoveRule = void (*)(Particle&);
+
+// One slot of the pool. A free slot is entirely zero: claiming a slot sets
+// only `active`, and the emitters rely on every other field starting at zero.
+struct Particle {
+    std::int32_t active;    // 0 free, 1 live
+    std::int32_t angle;     // 16.16; the integer part is an 8-bit heading
+    std::int32_t life;      // 16.16; 8.0 at birth, freed below 2.0
+    std::int32_t delay;     // steps still to wait before moving
+    std::int32_t x;         // 16.16 column
+    std::int32_t y;         // 16.16 row, growing downward
+    std::int32_t vx;        // 16.16 pixels per step
+    std::int32_t vy;        // 16.16 pixels per step
+    std::int32_t radius;    // 16.16; set to 0 and never read
+    TColor color;           // drawn colour, faded toward bgColor
+    TColor baseColor;       // the pixel's colour in the picture
+    std::int32_t drawKind;  // 1 = one pixel; 0 is not drawn
+    MoveRule move;          // none in a free slot
+};
+
+inline constexpr int PoolSize = 4096;
+
+// The fixed pool of all particles, all zero at start-up.
+extern std::array<Particle, PoolSize> ParticlePool;
+
+// Where the next claim begins its search. It lives as long as the process and
+// survives ClearParticles, so each run's first claim starts where the previous
+// run's last claim left off; the slots a run gets, and with them the order in
+// which its particles draw random bytes, depend on it.
+extern std::int32_t poolCursor;
+
+// Frees every slot; poolCursor keeps its value.
+void ClearParticles();
+// Claims the first free slot from poolCursor on, circularly; nullptr when all
+// 4096 are in use (the cursor is then where it was).
+Particle* AllocParticle();
+bool AnyParticleAlive();
+// True when some live particle has finished waiting.
+bool AnyParticleReady();
+// Calls every slot's motion rule, in slot order.
+void StepParticles();
+// Draws every live one-pixel particle into workBitmap, in slot order, so the
+// highest slot wins a shared pixel.
+void DrawParticles();
+// The ageing step that ends every motion rule: lowers life by one random
+// draw, frees the particle below life 2.0, fades its colour toward bgColor
+// and frees it when it has left the picture.
+void AgeParticle(Particle& p);
+
+// Tests only: the pool and its cursor as at process start.
+void ResetPoolForTesting();
