@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Bitmap.h"
+
+#include <cstdint>
+#include <string>
+
+// The largest width and height of a picture that may run: the side of the
+// picture control.
+inline constexpr std::int32_t MaxImageSide = 192;
+// The largest foreground count that may run: one particle per pixel, and the
+// pool holds 4096.
+inline constexpr std::int32_t MaxForegroundPixels = 4096;
+
+// Pixels in the width x height area whose colour value differs from
+// `background`, row by row; always the exact count, never cut off at the limit.
+std::int32_t CountForeground(const TBitmap& picture, std::int32_t width, std::int32_t height, TColor background);
+
+// What the analysis decides and shows.
+struct RunVerdict {
+    bool widthTooLarge = false;   // Label_x red
+    bool heightTooLarge = false;  // Label_y red
+    bool countOutOfRange = false; // Label_Pixcnt red: 0 or over the limit
+    bool runEnabled = false;
+
+    friend bool operator==(const RunVerdict&, const RunVerdict&) = default;
+};
+
+// The Run rule. Load and a press on the picture apply the same rule: a picture
+// over the size limit never runs, whatever the count.
+RunVerdict JudgeRun(std::int32_t width, std::int32_t height, std::int32_t count);
+
+// The chosen file name less its last four characters (UTF-8 characters, so a
+// multi-byte character is never cut); empty for a name of four or fewer.
+std::string FrameBasePathOf(const std::string& fileName);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The effect chosen in the Effect menu; the value is the menu item's Tag.
+enum class EffectKind { WeatherRight = 0, WeatherLeft = 1, Antlion = 2, Burst = 3 };
+
+// The numbering of the frame files (the Filenum menu).
+enum class FrameOrder { Ascending, Descending };
+
+struct RunSettings {
+    EffectKind effect = EffectKind::WeatherRight;
+    int param = 1;             // the parameter slider's position, becomes effectParam
+    int samplingPosition = 4;  // the sampling slider's position, 1 (every 4th drawn step) to 4 (every one)
+    FrameOrder order = FrameOrder::Ascending;
+};
+
+// What a run asks of its caller. The window paces, shows and writes; the
+// renderer only writes.
+struct RunCallbacks {
+    // Called again and again while frameTick is false, before a frame is shown:
+    // the window handles its next message, the renderer sets frameTick.
+    std::function<void()> pumpMessages;
+    // Shows workBitmap as it is now: each frame, and the restored picture at the end.
+    std::function<void()> showFrame;
+    // Writes workBitmap as the frame file `name`; may throw Exception.
+    std::function<void(const std::string& name)> writeFrame;
+    // Called once when the loop is over, before the picture is restored
+    // (the window enables itself again here). Optional.
+    std::function<void()> loopEnded;
+};
+
+struct RunResult {
+    int steps = 0;   // simulation steps made, 0 to 256
+    int frames = 0;  // frames shown and written
+    std::string firstFile;
+    std::string lastFile;
+};
+
+// One run over the Image state: clears the pool, emits the chosen effect,
+// makes up to 256 steps, draws, samples, paces, shows and writes the frames,
+// then restores workBitmap from pristineBitmap and shows it. When writing a
+// frame throws, the picture is restored and shown first and the error passes
+// on; the frames written before stay.
+RunResult RunAnimation(const RunSettings& settings, const RunCallbacks& callbacks);
+
+// frameBasePath, "_", three upper-case hex digits, ".bmp": the frame number
+// counting up, or 256 minus it counting down.
+std::string FrameFileName(const std::string& basePath, int frameNumber, FrameOrder order);
