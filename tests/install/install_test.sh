@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a user gets:
+# the programs run from there, the desktop entry is valid, the man page
+# renders and lists exactly the options that --help lists.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR WITH_WINDOW(0|1)
+set -euo pipefail
+build=$1 src=$2 with_window=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+render=$prefix/bin/ponyaran-render
+[ -x "$render" ] || fail "ponyaran-render was not installed"
+version=$(grep -m1 -oE 'project\(ponyaran VERSION [0-9.]+' "$src/CMakeLists.txt" | awk '{print $3}')
+"$render" --version | grep -qF "$version" || fail "ponyaran-render --version does not print $version"
+help=$("$render" --help) || fail "ponyaran-render --help failed"
+grep -q "PICTURE" <<<"$help" || fail "--help does not show the usage"
+
+if [ "$with_window" = 1 ]; then
+  [ -x "$prefix/bin/ponyaran" ] || fail "ponyaran was not installed"
+  QT_QPA_PLATFORM=offscreen "$prefix/bin/ponyaran" --version | grep -qF "$version" \
+    || fail "ponyaran --version does not print $version"
+fi
+
+desktop=$prefix/share/applications/ponyaran.desktop
+[ -f "$desktop" ] || fail "the desktop entry was not installed"
+desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the entry"
+for key in 'Name=' 'Name\[ja\]=' 'Comment=' 'MimeType=.*image/bmp' 'MimeType=.*image/png' 'Categories=Graphics;2DGraphics;'; do
+  grep -q "^$key" "$desktop" || fail "the desktop entry lacks $key"
+done
+[ -f "$prefix/share/icons/hicolor/scalable/apps/ponyaran.svg" ] || fail "no SVG icon"
+file "$prefix/share/icons/hicolor/256x256/apps/ponyaran.png" | grep -q '256 x 256' || fail "no 256 px PNG icon"
+
+page=$prefix/share/man/man1/ponyaran-render.1
+[ -f "$page" ] || fail "the man page was not installed"
+rendered=$(MANWIDTH=100 man -l "$page" 2>&1) || fail "man -l cannot render the page"
+grep -q "ponyaran-render" <<<"$rendered" || fail "the rendered page does not name the program"
+
+# The long options of --help and of the page must be the same set.
+opts_help=$(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u)
+opts_page=$(grep -oE -- '--[a-z][a-z-]+' <<<"$rendered" | sort -u)
+if [ "$opts_help" != "$opts_page" ]; then
+  diff <(echo "$opts_help") <(echo "$opts_page") >&2 || true
+  fail "the man page and --help list different options (< help, > page)"
+fi
+echo "install check passed"
