@@ -1,0 +1,59 @@
+#pragma once
+
+#include "outputs/Rgba.h"
+
+#include <string>
+#include <vector>
+
+// The forms in which a run's frames are written.
+struct OutputSet {
+    bool bmp = true;     // the numbered BMP series
+    bool png = false;    // a numbered transparent PNG series with the same numbers
+    bool gif = false;    // one animated GIF, BASE.gif
+    bool sheet = false;  // one sprite sheet, BASE_sheet.png and BASE_sheet.json
+
+    bool Any() const { return bmp || png || gif || sheet; }
+    friend bool operator==(const OutputSet&, const OutputSet&) = default;
+};
+
+// Parses a comma-separated list of "bmp", "png", "gif" and "sheet"; throws
+// std::invalid_argument naming an unknown or missing entry.
+OutputSet ParseOutputSet(const std::string& list);
+
+// The frame as the transparent outputs show it: background pixels fully
+// transparent, each drawn particle in its picture colour with opacity
+// min(255, 32 x L), L the integer part of its life, the highest slot winning
+// a shared pixel as in the BMP frame.
+RgbaImage RenderTransparentFrame();
+
+// workBitmap as it is now, with every pixel of bgColor transparent.
+RgbaImage BitmapWithoutBackground();
+
+// Writes the frames of one run in the chosen forms: the series file by file
+// as each frame is shown, the GIF and the sheet at the end. Every file is
+// written atomically.
+class FrameOutputs {
+public:
+    FrameOutputs(OutputSet set, std::string basePath);
+
+    // Writes the frame drawn just now (workBitmap and the pool as drawn);
+    // `bmpName` is the frame's BMP file name.
+    void WriteFrame(const std::string& bmpName);
+    // Writes the GIF and the sheet of the frames so far; nothing when the run
+    // showed no frame.
+    void Finish();
+
+    // Every file written so far, in order.
+    const std::vector<std::string>& Written() const { return written_; }
+
+private:
+    OutputSet set_;
+    std::string basePath_;
+    std::vector<RgbaImage> gifFrames_;
+    std::vector<RgbaImage> sheetFrames_;
+    std::vector<std::string> frameNames_;
+    std::vector<std::string> written_;
+};
+
+// The name of a frame file in another form: `bmpName` with ".bmp" replaced.
+std::string WithExtension(const std::string& bmpName, const std::string& extension);
