@@ -1,0 +1,69 @@
+#include "effects/Burst.h"
+
+#include "image/ImageState.h"
+#include "particles/Fixed.h"
+#include "particles/Random.h"
+#include "particles/Trig.h"
+
+#include <algorithm>
+
+namespace {
+
+// Multiplies the sine and cosine: a speed of just under 2 pixels a step.
+constexpr std::int32_t SpeedFactor = 4;
+// Added to vy after every move: 0.25 pixel a step, per step.
+constexpr std::int32_t Gravity = 0x4000;
+
+} // namespace
+
+void EmitBurst()
+{
+    const TCanvas& canvas = workBitmap->Canvas();
+    const std::int32_t blockSize = std::int32_t{1} << (effectParam - 1);
+    for (std::int32_t top = 0; top < imageHeight; top += blockSize) {
+        const std::int32_t bottom = std::min(top + blockSize, imageHeight);
+        for (std::int32_t left = 0; left < imageWidth; left += blockSize) {
+            const std::int32_t right = std::min(left + blockSize, imageWidth);
+            // Both draws come before any pixel is read, for every block, so the
+            // blocks that follow get the same draws whatever the picture shows.
+            const std::int32_t direction = RandomByte();
+            const std::int32_t delay = RandomByte() & 3;
+            const std::int32_t vx = SpeedFactor * Cos256(direction);
+            const std::int32_t vy = SpeedFactor * Sin256(direction);
+            for (std::int32_t y = top; y < bottom; ++y) {
+                for (std::int32_t x = left; x < right; ++x) {
+                    const TColor c = canvas.Pixels(x, y);
+                    if (c == bgColor)
+                        continue;
+                    // The pool has just been cleared and a run is only allowed
+                    // with at most 4096 foreground pixels: a slot is always free.
+                    Particle& p = *AllocParticle();
+                    p.x = WrapMul(x, FixedOne);
+                    p.y = WrapMul(y, FixedOne);
+                    p.vx = vx;
+                    p.vy = vy;
+                    p.angle = 0;
+                    p.life = 8 * FixedOne;
+                    p.delay = delay;
+                    p.radius = 0;
+                    p.color = c;
+                    p.baseColor = c;
+                    p.drawKind = 1;
+                    p.move = MoveBurst;
+                }
+            }
+        }
+    }
+}
+
+void MoveBurst(Particle& p)
+{
+    if (p.delay != 0) {
+        --p.delay;
+        return;
+    }
+    p.x = WrapAdd(p.x, p.vx);
+    p.y = WrapAdd(p.y, p.vy);
+    p.vy = WrapAdd(p.vy, Gravity);
+    AgeParticle(p);
+}

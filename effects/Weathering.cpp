@@ -1,0 +1,83 @@
+#include "effects/Weathering.h"
+
+#include "image/ImageState.h"
+#include "particles/Fixed.h"
+#include "particles/Random.h"
+#include "particles/Trig.h"
+
+namespace {
+
+// The right-hand front starts on this anti-diagonal: twice the largest side a
+// picture may have, so it lies beyond the bottom-right corner of any of them.
+constexpr std::int32_t DelayReference = 384;
+// 16.16 velocity gained per unit of the random byte: up to 32640 a step.
+constexpr std::int32_t DriftUnit = 128;
+// Multiplies the sine: up to 131064 (just under 2 pixels) of sway a step.
+constexpr std::int32_t SwayFactor = 4;
+// Added to the sway angle per moving step: a full sway every 16 steps.
+constexpr std::int32_t SwayStep = 16;
+
+enum class Side { Right, Left };
+
+template <Side side>
+void Emit()
+{
+    const TCanvas& canvas = workBitmap->Canvas();
+    const std::int32_t frontSpeed = 4 * effectParam;
+    for (std::int32_t y = 0; y < imageHeight; ++y) {
+        for (std::int32_t x = 0; x < imageWidth; ++x) {
+            const TColor c = canvas.Pixels(x, y);
+            if (c == bgColor)
+                continue;
+            // The pool has just been cleared and a run is only allowed with at
+            // most 4096 foreground pixels, so a slot is always free.
+            Particle& p = *AllocParticle();
+            p.x = WrapMul(x, FixedOne);
+            p.y = WrapMul(y, FixedOne);
+            p.angle = WithIntPart(0, RandomByte());
+            // Signed division, truncated toward zero. To the right a pixel past
+            // anti-diagonal 384 + 4 x speed - 1 (only in a picture over 192) gets a
+            // negative delay and never moves: the wait only stops at exactly 0.
+            if constexpr (side == Side::Right) {
+                p.delay = (DelayReference - (x + y)) / frontSpeed;
+                p.move = MoveWeatherRight;
+            } else {
+                p.delay = (x + y) / frontSpeed;
+                p.move = MoveWeatherLeft;
+            }
+            p.life = 8 * FixedOne;
+            p.color = c;
+            p.baseColor = c;
+            p.radius = 0;
+            p.drawKind = 1;
+        }
+    }
+}
+
+template <Side side>
+void Move(Particle& p)
+{
+    if (p.delay != 0) {
+        p.delay = WrapSub(p.delay, 1);
+        return;
+    }
+    // The angle's integer part is always 0 .. 255 here; the mask only keeps
+    // the table index in range whatever the field holds.
+    const std::int32_t a = IntPart(p.angle) & 0xFF;
+    p.x = WrapAdd(p.x, p.vx);
+    p.y = WrapAdd(p.y, SwayFactor * Sin256(a));
+    const std::int32_t r = RandomByte();
+    if constexpr (side == Side::Right)
+        p.vx = WrapAdd(p.vx, DriftUnit * r);
+    else
+        p.vx = WrapSub(p.vx, DriftUnit * r);
+    p.angle = WithIntPart(p.angle, (a + SwayStep) & 0xFF);
+    AgeParticle(p);
+}
+
+} // namespace
+
+void EmitWeatherRight() { Emit<Side::Right>(); }
+void EmitWeatherLeft() { Emit<Side::Left>(); }
+void MoveWeatherRight(Particle& p) { Move<Side::Right>(p); }
+void MoveWeatherLeft(Particle& p) { Move<Side::Left>(p); }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "image/ImageState.h"
+#include "particles/Particle.h"
+#include "particles/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+// The state of a fresh process: empty pool with its cursor at 0, the random
+// stream at its start, and a picture of background in workBitmap.
+class EffectFixture : public ::testing::Test {
+protected:
+    static constexpr TColor Bg = 0x00FFFFFF;
+    static constexpr TColor Ink = 0x00336699;
+
+    void SetUp() override
+    {
+        CreateImageState();
+        ResetRandomForTesting();
+        ResetPoolForTesting();
+        effectParam = 1;
+    }
+    void TearDown() override
+    {
+        ResetRandomForTesting();
+        ResetPoolForTesting();
+    }
+
+    // A width x height picture of background, with the Image state to match.
+    static void Picture(int width, int height)
+    {
+        workBitmap->Create(width, height);
+        workBitmap->Canvas().Brush.Color = Bg;
+        workBitmap->Canvas().FillRect({0, 0, width, height});
+        imageWidth = width;
+        imageHeight = height;
+        bgColor = Bg;
+    }
+    static void Ink_(int x, int y, TColor color = Ink) { workBitmap->Canvas().Pixels(x, y, color); }
+
+    static std::vector<const Particle*> Live()
+    {
+        std::vector<const Particle*> live;
+        for (const Particle& p : ParticlePool)
+            if (p.active != 0)
+                live.push_back(&p);
+        return live;
+    }
+
+    // The first `n` bytes of the stream from its start; the stream is put back
+    // to its start afterwards.
+    static std::vector<int> StreamStart(int n)
+    {
+        ResetRandomForTesting();
+        std::vector<int> bytes;
+        for (int i = 0; i < n; ++i)
+            bytes.push_back(RandomByte());
+        ResetRandomForTesting();
+        return bytes;
+    }
+
+    // How many bytes have been drawn since the stream's start, found by
+    // matching the next 16 bytes against the stream (it repeats after 512).
+    static int DrawsSoFar()
+    {
+        std::vector<int> next;
+        for (int i = 0; i < 16; ++i)
+            next.push_back(RandomByte());
+        const std::vector<int> stream = StreamStart(512 + 16);
+        for (int n = 0; n < 512; ++n)
+            if (std::equal(next.begin(), next.end(), stream.begin() + n))
+                return n;
+        return -1;
+    }
+
+    static constexpr std::int32_t Fx(int pixels) { return pixels * 65536; }
+};

@@ -1,0 +1,117 @@
+#include "image/Analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr TColor Bg = 0x00FFFFFF;
+
+// A width x height bitmap of background with the given pixels set to `ink`.
+void Paint(TBitmap& bitmap, int width, int height, const std::vector<std::pair<int, int>>& pixels, TColor ink)
+{
+    bitmap.Create(width, height);
+    bitmap.Canvas().Brush.Color = Bg;
+    bitmap.Canvas().FillRect({0, 0, width, height});
+    for (auto [x, y] : pixels)
+        bitmap.Canvas().Pixels(x, y, ink);
+}
+
+TEST(CountForeground, counts_every_pixel_that_differs_in_any_bit)
+{
+    TBitmap picture;
+    Paint(picture, 4, 3, {}, 0);
+    // One bit off in red, green and blue, and plain black.
+    picture.Canvas().Pixels(0, 0, Bg ^ 0x000001);
+    picture.Canvas().Pixels(3, 0, Bg ^ 0x000100);
+    picture.Canvas().Pixels(1, 2, Bg ^ 0x010000);
+    picture.Canvas().Pixels(3, 2, clBlack);
+    EXPECT_EQ(CountForeground(picture, 4, 3, Bg), 4);
+}
+
+TEST(CountForeground, a_picture_all_in_the_background_colour_counts_zero)
+{
+    TBitmap picture;
+    Paint(picture, 1, 1, {}, 0);
+    EXPECT_EQ(CountForeground(picture, 1, 1, Bg), 0);
+    Paint(picture, 30, 20, {}, 0);
+    EXPECT_EQ(CountForeground(picture, 30, 20, Bg), 0);
+}
+
+TEST(CountForeground, never_stops_at_the_limit)
+{
+    TBitmap picture;
+    Paint(picture, 65, 64, {}, 0);
+    picture.Canvas().Brush.Color = clBlack;
+    picture.Canvas().FillRect({0, 0, 65, 64});
+    EXPECT_EQ(CountForeground(picture, 65, 64, Bg), 65 * 64);
+}
+
+TEST(CountForeground, scans_the_given_size_not_the_bitmaps)
+{
+    TBitmap picture;
+    Paint(picture, 10, 10, {{2, 2}, {7, 2}, {2, 7}}, clBlack);
+    EXPECT_EQ(CountForeground(picture, 5, 5, Bg), 1);
+    EXPECT_EQ(CountForeground(picture, 10, 5, Bg), 2);
+    EXPECT_EQ(CountForeground(picture, 0, 10, Bg), 0);
+    EXPECT_EQ(CountForeground(picture, 10, -1, Bg), 0);
+}
+
+struct JudgeCase {
+    const char* name;
+    std::int32_t width, height, count;
+    RunVerdict verdict;
+};
+
+class Judge : public ::testing::TestWithParam<JudgeCase> {};
+
+TEST_P(Judge, applies_the_run_rule)
+{
+    const JudgeCase& c = GetParam();
+    EXPECT_EQ(JudgeRun(c.width, c.height, c.count), c.verdict);
+}
+
+// Fields: widthTooLarge, heightTooLarge, countOutOfRange, runEnabled.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Judge,
+    ::testing::Values(JudgeCase{"largest_allowed", 192, 192, 4096, {false, false, false, true}},
+                      JudgeCase{"one_pixel", 1, 1, 1, {false, false, false, true}},
+                      JudgeCase{"width_193", 193, 10, 5, {true, false, false, false}},
+                      JudgeCase{"height_193", 10, 193, 5, {false, true, false, false}},
+                      JudgeCase{"both_too_large_and_empty", 400, 300, 0, {true, true, true, false}},
+                      JudgeCase{"count_4097", 100, 100, 4097, {false, false, true, false}},
+                      JudgeCase{"count_0", 100, 100, 0, {false, false, true, false}},
+                      // A press that finds a count in range on a picture over the
+                      // limit still may not run: the rule always looks at the size.
+                      JudgeCase{"wide_picture_with_count_in_range", 200, 100, 50, {true, false, false, false}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+class BasePath : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(BasePath, drops_the_last_four_characters)
+{
+    const auto [name, base] = GetParam();
+    EXPECT_EQ(FrameBasePathOf(name), base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BasePath,
+    ::testing::Values(std::make_tuple("C:\\pics\\face.bmp", "C:\\pics\\face"),
+                      std::make_tuple("/pics/face.BMP", "/pics/face"),
+                      // Whatever the four are: nothing checks for ".bmp".
+                      std::make_tuple("/pics/face.jpeg", "/pics/face."),
+                      std::make_tuple("/pics/face.bm", "/pics/fac"),
+                      std::make_tuple("/pics/facebmp", "/pics/fac"),
+                      std::make_tuple(".bmp", ""),
+                      std::make_tuple("abc", ""),
+                      std::make_tuple("", ""),
+                      // Characters, not bytes: a multi-byte character is never cut.
+                      std::make_tuple("/pics/顔.bmp", "/pics/顔"),
+                      std::make_tuple("/pics/名前.ビット", "/pics/名前"),
+                      std::make_tuple("/pics/ぽにゃらん", "/pics/ぽ"),
+                      std::make_tuple("ぽにゃら", ""),
+                      std::make_tuple("/é/😀.bmp", "/é/😀")));
+
+} // namespace
