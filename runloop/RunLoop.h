@@ -27,7 +27,8 @@ struct RunCallbacks {
     // Writes workBitmap as the frame file `name`; may throw Exception.
     std::function<void(const std::string& name)> writeFrame;
     // Called once when the loop is over, before the picture is restored
-    // (the window enables itself again here). Optional.
+    // (the window enables itself again here), also when the loop ended on an
+    // error. Optional.
     std::function<void()> loopEnded;
 };
 
@@ -38,11 +39,21 @@ struct RunResult {
     std::string lastFile;
 };
 
+// The parameter slider's range for an effect: 1 .. 8 for both weathering
+// effects, 1 .. 16 for the antlion pit, 1 .. 3 for the burst.
+struct ParamRange {
+    int min;
+    int max;
+};
+ParamRange EffectParamRange(EffectKind effect);
+
 // One run over the Image state: clears the pool, emits the chosen effect,
 // makes up to 256 steps, draws, samples, paces, shows and writes the frames,
 // then restores workBitmap from pristineBitmap and shows it. When writing a
 // frame throws, the picture is restored and shown first and the error passes
-// on; the frames written before stay.
+// on; the frames written before stay. A parameter outside the effect's range
+// or a sampling position outside 1 .. 4 is a caller's mistake and throws
+// std::invalid_argument before anything is touched.
 RunResult RunAnimation(const RunSettings& settings, const RunCallbacks& callbacks);
 
 // frameBasePath, "_", three upper-case hex digits, ".bmp": the frame number
