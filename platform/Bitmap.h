@@ -3,6 +3,8 @@
 #include "platform/Color.h"
 #include "platform/Exception.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +19,15 @@ struct TRect {
 // How a bitmap keeps its pixels in a file, and with that which colours it can
 // hold. A bitmap always holds colour values; the format decides what a write
 // stores (see Representable) and how SaveToFile lays the pixels out.
+//
+// Formats that cannot hold every colour keep the following, decided once for
+// drawing, filling and decoding alike:
+// - palettised: the palette entry nearest to the colour (smallest sum of
+//   squared red, green and blue differences; the lowest index on a tie);
+// - 16 bits, and any mask narrower than 8 bits: each channel is cut to the
+//   width of its mask by dropping its low bits, and reading a channel of n
+//   bits back gives the nearest 8-bit value, v * 255 / (2^n - 1) rounded.
+//   Channels of 8 bits or more keep every value.
 struct PixelFormat {
     int bitCount = 24;            // 1, 2, 4, 8, 16, 24 or 32 bits per pixel
     std::vector<TColor> palette;  // the colour table of a palettised picture (bitCount <= 8)
@@ -28,10 +39,48 @@ struct PixelFormat {
     std::uint32_t alphaMask = 0;
 
     bool IsPalettised() const { return bitCount <= 8; }
-    // The colour that this format keeps when `color` is written into it.
+    // The colour that this format keeps when `color` is written into it
+    // (byte 3 of `color` is ignored).
     TColor Representable(TColor color) const;
+    // Why this format cannot describe a bitmap (an unknown depth, a colour
+    // table that is empty or too long, masks that are zero, overlap or are
+    // not one run of bits); empty when it can.
+    std::string Problem() const;
 
     friend bool operator==(const PixelFormat&, const PixelFormat&) = default;
+};
+
+// What kind of fault stopped a BMP file from loading.
+enum class BmpFault {
+    Invalid,      // the bytes break the format's rules
+    Unsupported,  // a valid variant that this codec does not decode
+    Truncated,    // the file ends before the picture does
+    Unreadable,   // the file itself could not be opened or read
+};
+
+// The Exception that LoadFromFile and LoadFromMemory throw; its message names
+// the file and the fault.
+class BmpError : public Exception {
+public:
+    BmpError(BmpFault fault, const std::string& message) : Exception(message), fault_(fault) {}
+    BmpFault Fault() const { return fault_; }
+
+private:
+    BmpFault fault_;
+};
+
+// Remembers recent answers of PixelFormat::Representable for one palettised
+// format, so that drawing does not search the colour table for every pixel.
+class RepresentableCache {
+public:
+    RepresentableCache() { Reset(); }
+    void Reset();
+    TColor Lookup(const PixelFormat& format, TColor color);
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+    std::array<TColor, kSlots> colors_{};  // clInvalid marks an empty slot
+    std::array<TColor, kSlots> kept_{};
 };
 
 class TBitmap;
@@ -73,19 +122,26 @@ public:
     const TCanvas& Canvas() const { return canvas_; }
 
     const PixelFormat& Format() const { return format_; }
-    // Makes an empty (all zero) picture of the given size and format.
+    // Makes a picture of the given size and format, every pixel the colour
+    // that the format keeps for black. Throws Exception for a negative size or
+    // a format that cannot describe a bitmap (see PixelFormat::Problem).
     void Create(int width, int height, const PixelFormat& format = {});
     // Takes the picture, size and format of another bitmap.
     void Assign(const TBitmap& source);
 
-    // Reads a BMP file, replacing picture, size and format; throws Exception
-    // naming the file and the fault when it cannot.
+    // Reads a BMP file, replacing picture, size and format; throws BmpError
+    // naming the file and the fault when it cannot, and then leaves the bitmap
+    // as it was. Pictures over 32768 pixels a side or 256 MiB of decoded
+    // pixels (4 bytes each) are refused as unsupported.
     void LoadFromFile(const std::string& path);
     // Reads a BMP held in memory; `name` stands for the file in messages.
     void LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name);
-    // Writes the picture as a BMP file in its own format, atomically.
+    // Writes the picture as a BMP file in its own format. The bytes go to a
+    // temporary file in the same folder, which replaces `path` only once it is
+    // complete; on failure it is removed and Exception names the file and the
+    // system's reason.
     void SaveToFile(const std::string& path) const;
-    // The bytes that SaveToFile writes.
+    // The bytes that SaveToFile writes: uncompressed, rows bottom-up.
     std::vector<std::uint8_t> SaveToMemory() const;
 
     // Row-major, top row first; every value is one the format can hold.
@@ -94,9 +150,13 @@ public:
 private:
     friend class TCanvas;
 
+    // The colour that a write of `color` stores in this bitmap.
+    TColor Kept(TColor color);
+
     int width_ = 0;
     int height_ = 0;
     PixelFormat format_;
     std::vector<TColor> pixels_;
+    RepresentableCache keptCache_;
     TCanvas canvas_{*this};
 };

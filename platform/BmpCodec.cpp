@@ -1,22 +1,875 @@
+// The BMP codec of TBitmap.
+//
+// Reading takes every variant that real files use: the OS/2 1.x core header
+// (12 bytes), OS/2 2.x headers (16 to 64 bytes), BITMAPINFOHEADER (40) and its
+// V2, V3, V4 and V5 successors (52, 56, 108, 124); 1, 2, 4 and 8 bits per
+// pixel with a colour table, also a short one; RLE8 and RLE4; 16 bits in
+// 5-5-5 or with any one-run bit-field masks; 24 bits; 32 bits with or without
+// masks; rows bottom-up or top-down. Alpha is read past and dropped.
+//
+// The bytes are untrusted. Every read goes through one ByteCursor; sizes are
+// computed in 64 bits and checked against the limits below before anything is
+// allocated; the picture is decoded into a temporary and only handed to the
+// bitmap once all of it has been read. A fault is reported as invalid (the
+// bytes break the format), unsupported (a valid variant not decoded here) or
+// truncated (the file ends too soon).
+//
+// Writing produces an uncompressed BMP in the bitmap's own format: the colour
+// table and depth of a palettised picture (an RLE picture is written
+// uncompressed at its depth), the masks of a 16- or 32-bit one, rows
+// bottom-up.
+
 #include "platform/Bitmap.h"
 
-// Placeholder until the BMP codec lands.
+#include "platform/ByteCursor.h"
+#include "platform/ColorMasks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <new>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using colormasks::Channel;
+
+// Limits of what a load decodes: a side of at most 32768 pixels and at most
+// 256 MiB of decoded pixels (4 bytes each, so 64 Mi pixels). Larger pictures
+// are refused as unsupported before anything is allocated for them.
+constexpr std::int64_t kMaxSide = 32768;
+constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{256} << 20;
+// A file this large cannot hold a picture within the limits above (plus any
+// colour profile or gap) and is not read at all.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{512} << 20;
+
+constexpr std::size_t kFileHeaderSize = 14;
+
+// Compression methods as the info header names them.
+constexpr std::uint32_t BI_RGB = 0;
+constexpr std::uint32_t BI_RLE8 = 1;
+constexpr std::uint32_t BI_RLE4 = 2;
+constexpr std::uint32_t BI_BITFIELDS = 3;
+constexpr std::uint32_t BI_JPEG = 4;
+constexpr std::uint32_t BI_PNG = 5;
+constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
+constexpr std::uint32_t BI_CMYK = 11;
+constexpr std::uint32_t BI_CMYKRLE8 = 12;
+constexpr std::uint32_t BI_CMYKRLE4 = 13;
+
+// What a decode found wrong; LoadFromMemory adds the file's name.
+struct Fault {
+    BmpFault kind;
+    std::string detail;
+};
+
+[[noreturn]] void Invalid(std::string detail)
+{
+    throw Fault{BmpFault::Invalid, std::move(detail)};
+}
+
+[[noreturn]] void Unsupported(std::string detail)
+{
+    throw Fault{BmpFault::Unsupported, std::move(detail)};
+}
+
+template <class Integer>
+std::string Str(Integer value)
+{
+    return std::to_string(value);
+}
+
+std::string Hex(std::uint32_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + text;
+}
+
+// The families of info header, told apart by their size.
+enum class HeaderKind {
+    Core,  // OS/2 1.x BITMAPCOREHEADER, 12 bytes, 16-bit sizes, 3-byte colours
+    Os2,   // OS/2 2.x, 16 to 64 bytes; compression 3 and 4 mean Huffman and RLE24
+    Info,  // BITMAPINFOHEADER, 40 bytes; masks, if any, follow it
+    V2,    // 52 bytes: with red, green and blue masks
+    V3,    // 56 bytes: with an alpha mask too
+    V4,    // 108 bytes
+    V5,    // 124 bytes
+};
+
+bool KindOfHeader(std::uint32_t size, HeaderKind& kind)
+{
+    switch (size) {
+    case 12: kind = HeaderKind::Core; return true;
+    case 40: kind = HeaderKind::Info; return true;
+    case 52: kind = HeaderKind::V2; return true;
+    case 56: kind = HeaderKind::V3; return true;
+    case 108: kind = HeaderKind::V4; return true;
+    case 124: kind = HeaderKind::V5; return true;
+    default: break;
+    }
+    // OS/2 2.x headers may be cut short after any of their 2- or 4-byte fields.
+    if (size >= 16 && size <= 64 && size % 2 == 0) {
+        kind = HeaderKind::Os2;
+        return true;
+    }
+    return false;
+}
+
+struct InfoHeader {
+    HeaderKind kind = HeaderKind::Info;
+    std::uint32_t size = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative: rows top-down
+    std::uint32_t planes = 0;
+    std::uint32_t bitCount = 0;
+    std::uint32_t compression = BI_RGB;
+    std::uint32_t colorsUsed = 0;
+    std::uint32_t redMask = 0;
+    std::uint32_t greenMask = 0;
+    std::uint32_t blueMask = 0;
+    std::uint32_t alphaMask = 0;
+    std::uint32_t colorSpace = 0;  // bV4CSType / bV5CSType
+};
+
+// Colour spaces of V4 and V5 headers that matter here.
+constexpr std::uint32_t PROFILE_EMBEDDED = 0x4D424544;  // 'MBED'
+
+InfoHeader ReadInfoHeader(ByteCursor& in)
+{
+    InfoHeader info;
+    in.Region("the info header");
+    info.size = in.U32();
+    if (!KindOfHeader(info.size, info.kind))
+        Unsupported("the info header is " + Str(info.size) +
+                    " bytes long, which is none of the known sizes (12, 16 to 64, 108, 124)");
+
+    // The rest of the header is read through a cursor of its own, so a header
+    // cut short by the file's end is reported before any field of it is used.
+    const std::uint32_t restSize = info.size - 4;
+    ByteCursor header(in.Bytes(restSize), restSize);
+    header.Region("the info header");
+    if (info.kind == HeaderKind::Core) {
+        info.width = header.U16();
+        info.height = header.U16();
+        info.planes = header.U16();
+        info.bitCount = header.U16();
+        return info;
+    }
+    info.width = header.S32();
+    info.height = header.S32();
+    info.planes = header.U16();
+    info.bitCount = header.U16();
+    // An OS/2 2.x header may end after any field; what is missing counts as 0.
+    if (header.Remaining() >= 4)
+        info.compression = header.U32();
+    if (header.Remaining() >= 4)
+        header.U32();  // biSizeImage: the pixel data's size is computed instead
+    if (header.Remaining() >= 8)
+        header.Skip(8);  // biXPelsPerMeter, biYPelsPerMeter
+    if (header.Remaining() >= 4)
+        info.colorsUsed = header.U32();
+    if (header.Remaining() >= 4)
+        header.U32();  // biClrImportant
+    if (info.kind == HeaderKind::V2 || info.kind == HeaderKind::V3 || info.kind == HeaderKind::V4 ||
+        info.kind == HeaderKind::V5) {
+        info.redMask = header.U32();
+        info.greenMask = header.U32();
+        info.blueMask = header.U32();
+        if (info.kind != HeaderKind::V2)
+            info.alphaMask = header.U32();
+        if (info.kind == HeaderKind::V4 || info.kind == HeaderKind::V5)
+            info.colorSpace = header.U32();
+    }
+    return info;
+}
+
+// Refuses compression methods that are not decoded here and those that make
+// no sense for the header's family.
+void CheckCompression(const InfoHeader& info)
+{
+    const std::uint32_t c = info.compression;
+    if (info.kind == HeaderKind::Os2) {
+        if (c == 3)
+            Unsupported("OS/2 Huffman 1D compression");
+        if (c == 4)
+            Unsupported("OS/2 RLE24 compression");
+        if (c > 4)
+            Invalid("unknown compression method " + Str(c));
+        return;
+    }
+    switch (c) {
+    case BI_RGB:
+    case BI_RLE8:
+    case BI_RLE4:
+    case BI_BITFIELDS:
+    case BI_ALPHABITFIELDS:
+        return;
+    case BI_JPEG: Unsupported("the pixel data is a JPEG image");
+    case BI_PNG: Unsupported("the pixel data is a PNG image");
+    case BI_CMYK:
+    case BI_CMYKRLE8:
+    case BI_CMYKRLE4: Unsupported("CMYK pixel data");
+    default: Invalid("unknown compression method " + Str(c));
+    }
+}
+
+void CheckDepth(const InfoHeader& info)
+{
+    switch (info.bitCount) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
+    case 64: Unsupported("64 bits per pixel");
+    default: Invalid(Str(info.bitCount) + " bits per pixel is not a BMP pixel depth");
+    }
+    if (info.compression == BI_RLE8 && info.bitCount != 8)
+        Invalid("RLE8 compression with " + Str(info.bitCount) + " bits per pixel instead of 8");
+    if (info.compression == BI_RLE4 && info.bitCount != 4)
+        Invalid("RLE4 compression with " + Str(info.bitCount) + " bits per pixel instead of 4");
+    if ((info.compression == BI_BITFIELDS || info.compression == BI_ALPHABITFIELDS) && info.bitCount != 16 &&
+        info.bitCount != 32)
+        Invalid("bit-field masks with " + Str(info.bitCount) + " bits per pixel instead of 16 or 32");
+}
+
+struct Geometry {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool topDown = false;
+};
+
+Geometry CheckGeometry(const InfoHeader& info)
+{
+    Geometry g;
+    if (info.width <= 0)
+        Invalid("the width is " + Str(info.width));
+    // INT32_MIN has no positive counterpart in 32 bits: refused before any negation.
+    if (info.height == INT32_MIN)
+        Invalid("the height is " + Str(info.height));
+    if (info.height == 0)
+        Invalid("the height is 0");
+    g.width = info.width;
+    g.topDown = info.height < 0;
+    g.height = g.topDown ? -info.height : info.height;
+    if (g.topDown && (info.compression == BI_RLE8 || info.compression == BI_RLE4))
+        Invalid("a compressed picture cannot have its rows top-down");
+    if (g.width > kMaxSide || g.height > kMaxSide)
+        Unsupported("the picture is " + Str(g.width) + " x " + Str(g.height) + " pixels, over the " +
+                    Str(kMaxSide) + " pixels a side that can be loaded");
+    const auto pixelBytes = static_cast<std::uint64_t>(g.width) * static_cast<std::uint64_t>(g.height) * 4;
+    if (pixelBytes > kMaxPixelBytes)
+        Unsupported("the picture is " + Str(g.width) + " x " + Str(g.height) +
+                    " pixels, over the 256 MiB of pixels that can be loaded");
+    return g;
+}
+
+// The pixel format of the picture, masks included, checked.
+PixelFormat ReadMasks(ByteCursor& in, const InfoHeader& info)
+{
+    PixelFormat format;
+    format.bitCount = static_cast<int>(info.bitCount);
+    if (info.compression != BI_BITFIELDS && info.compression != BI_ALPHABITFIELDS)
+        return format;  // the default layout of the depth, or a palette
+    if (info.kind == HeaderKind::Info) {
+        // A 40-byte header is followed by its masks.
+        in.Region("the colour masks");
+        format.redMask = in.U32();
+        format.greenMask = in.U32();
+        format.blueMask = in.U32();
+        if (info.compression == BI_ALPHABITFIELDS)
+            format.alphaMask = in.U32();
+    } else {
+        format.redMask = info.redMask;
+        format.greenMask = info.greenMask;
+        format.blueMask = info.blueMask;
+        format.alphaMask = info.alphaMask;
+    }
+    const std::pair<const char*, std::uint32_t> masks[] = {{"red", format.redMask},
+                                                           {"green", format.greenMask},
+                                                           {"blue", format.blueMask},
+                                                           {"alpha", format.alphaMask}};
+    for (const auto& [name, mask] : masks)
+        if (!colormasks::IsContiguous(mask))
+            Unsupported(std::string("the ") + name + " mask " + Hex(mask) + " is not one run of bits");
+    if (const std::string problem = format.Problem(); !problem.empty())
+        Invalid(problem);
+    return format;
+}
+
+// Reads the colour table of a palettised picture. `dataOffset` has been
+// checked to lie at or after the table's start.
+std::vector<TColor> ReadPalette(ByteCursor& in, const InfoHeader& info, std::uint64_t dataOffset)
+{
+    const std::uint64_t maxColors = std::uint64_t{1} << info.bitCount;
+    if (info.colorsUsed > maxColors)
+        Invalid("the colour table claims " + Str(info.colorsUsed) + " colours, more than the " + Str(maxColors) +
+                " that " + Str(info.bitCount) + " bits per pixel can use");
+    const std::uint64_t entrySize = info.kind == HeaderKind::Core ? 3 : 4;
+    const std::uint64_t start = in.Position();
+    const std::uint64_t room = (dataOffset - start) / entrySize;
+    std::uint64_t count = info.colorsUsed;
+    if (count == 0) {
+        // No count given: a full table, or as much of one as lies before the
+        // pixel data (OS/2 files store short tables that way).
+        count = std::min(maxColors, room);
+    } else if (count > room) {
+        Invalid("the colour table of " + Str(static_cast<std::int64_t>(count)) +
+                " entries runs into the pixel data at byte " + Str(static_cast<std::int64_t>(dataOffset)));
+    }
+    if (count == 0)
+        Invalid("the picture has no colour table");
+
+    in.Region("the colour table");
+    std::vector<TColor> palette;
+    palette.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint8_t blue = in.U8();
+        const std::uint8_t green = in.U8();
+        const std::uint8_t red = in.U8();
+        if (entrySize == 4)
+            in.U8();  // reserved
+        palette.push_back(RGBColor(red, green, blue));
+    }
+    return palette;
+}
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    PixelFormat format;
+    std::vector<TColor> pixels;
+};
+
+[[noreturn]] void BadIndex(std::int64_t x, std::int64_t y, unsigned index, std::size_t entries)
+{
+    Invalid("pixel (" + Str(x) + ", " + Str(y) + ") uses colour " + Str(index) + ", but the colour table has only " +
+            Str(static_cast<std::int64_t>(entries)) + " entries");
+}
+
+// Turns the rows of an uncompressed picture into colour values.
+class RowDecoder {
+public:
+    explicit RowDecoder(const PixelFormat& format) : format_(format)
+    {
+        const colormasks::Masks masks = colormasks::EffectiveMasks(format);
+        red_ = colormasks::ChannelOf(masks.red);
+        green_ = colormasks::ChannelOf(masks.green);
+        blue_ = colormasks::ChannelOf(masks.blue);
+        plain32_ = format.bitCount == 32 && masks.red == 0x00FF0000 && masks.green == 0x0000FF00 &&
+                   masks.blue == 0x000000FF;
+    }
+
+    // Decodes one row of `width` pixels from `row` into `out`; `y` is the
+    // row's place in the picture, for messages.
+    void Decode(const std::uint8_t* row, std::int64_t width, std::int64_t y, TColor* out) const
+    {
+        const auto w = static_cast<std::size_t>(width);
+        switch (format_.bitCount) {
+        case 1:
+        case 2:
+        case 4:
+        case 8: {
+            const auto bits = static_cast<unsigned>(format_.bitCount);
+            const unsigned mask = (1u << bits) - 1;
+            const std::size_t entries = format_.palette.size();
+            for (std::size_t x = 0; x < w; ++x) {
+                const std::size_t bit = x * bits;
+                // Pixels fill a byte from its high bits down.
+                const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & mask;
+                if (index >= entries)
+                    BadIndex(static_cast<std::int64_t>(x), y, index, entries);
+                out[x] = format_.palette[index];
+            }
+            break;
+        }
+        case 16:
+            for (std::size_t x = 0; x < w; ++x)
+                out[x] = FromMasked(std::uint32_t{row[2 * x]} | (std::uint32_t{row[2 * x + 1]} << 8));
+            break;
+        case 24:
+            for (std::size_t x = 0; x < w; ++x)
+                out[x] = RGBColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            break;
+        default:
+            if (plain32_) {
+                for (std::size_t x = 0; x < w; ++x)
+                    out[x] = RGBColor(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+            } else {
+                for (std::size_t x = 0; x < w; ++x)
+                    out[x] = FromMasked(std::uint32_t{row[4 * x]} | (std::uint32_t{row[4 * x + 1]} << 8) |
+                                        (std::uint32_t{row[4 * x + 2]} << 16) |
+                                        (std::uint32_t{row[4 * x + 3]} << 24));
+            }
+            break;
+        }
+    }
+
+private:
+    TColor FromMasked(std::uint32_t value) const
+    {
+        return RGBColor(Channel8(value, red_), Channel8(value, green_), Channel8(value, blue_));
+    }
+
+    static std::uint8_t Channel8(std::uint32_t value, const Channel& c)
+    {
+        return colormasks::Expand(static_cast<std::uint32_t>((value >> c.shift) & c.max), c);
+    }
+
+    const PixelFormat& format_;
+    Channel red_, green_, blue_;
+    bool plain32_ = false;
+};
+
+void DecodeUncompressed(ByteCursor& in, const Geometry& g, Decoded& out)
+{
+    const std::uint64_t rowBits = static_cast<std::uint64_t>(g.width) * static_cast<std::uint64_t>(out.format.bitCount);
+    const std::uint64_t rowBytes = (rowBits + 7) / 8;
+    const std::uint64_t stride = (rowBits + 31) / 32 * 4;
+    const auto rows = static_cast<std::uint64_t>(g.height);
+    // The last row may lack its padding. Checked before the pixels are allocated.
+    const std::uint64_t needed = stride * (rows - 1) + rowBytes;
+    if (in.Remaining() < needed) {
+        const std::uint64_t whole = in.Remaining() / stride;
+        in.Region("the pixel data", static_cast<std::int64_t>(whole) + 1, g.height);
+        in.Skip(needed);  // reports the shortage
+    }
+
+    out.pixels.resize(static_cast<std::size_t>(g.width * g.height));
+    const RowDecoder decoder(out.format);
+    for (std::int64_t i = 0; i < g.height; ++i) {
+        in.Region("the pixel data", i + 1, g.height);
+        const std::uint8_t* row = in.Bytes(rowBytes);
+        if (i + 1 < g.height)
+            in.Skip(stride - rowBytes);
+        const std::int64_t y = g.topDown ? i : g.height - 1 - i;
+        decoder.Decode(row, g.width, y, out.pixels.data() + y * g.width);
+    }
+}
+
+// RLE8 and RLE4. The rows run bottom-up; pixels that the data skips (by a
+// delta, an early end of line or an early end of picture) keep the colour of
+// entry 0 of the colour table, so every pixel remains a colour of the table.
+// Runs, literal runs and deltas must stay inside the picture.
+void DecodeRle(ByteCursor& in, const Geometry& g, bool rle4, Decoded& out)
+{
+    const std::vector<TColor>& palette = out.format.palette;
+    out.pixels.assign(static_cast<std::size_t>(g.width * g.height), palette[0]);
+    std::int64_t x = 0;
+    std::int64_t row = 0;  // counted from the bottom, as stored
+    auto put = [&](unsigned index) {
+        const std::int64_t y = g.height - 1 - row;
+        if (index >= palette.size())
+            BadIndex(x, y, index, palette.size());
+        out.pixels[static_cast<std::size_t>(y * g.width + x)] = palette[index];
+        ++x;
+    };
+    auto where = [&] { return " in row " + Str(row + 1) + " of " + Str(g.height); };
+
+    // Rows all done: whatever follows (normally the end-of-picture mark) is not needed.
+    while (row < g.height) {
+        in.Region("the pixel data", row + 1, g.height);
+        const std::uint8_t count = in.U8();
+        const std::uint8_t value = in.U8();
+        if (count > 0) {
+            if (x + count > g.width)
+                Invalid("a run of " + Str(count) + " pixels at column " + Str(x) + where() +
+                        " passes the end of the row");
+            for (unsigned k = 0; k < count; ++k)
+                put(rle4 ? ((k % 2 == 0) ? value >> 4 : value & 0xFu) : value);
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of line
+            x = 0;
+            ++row;
+            break;
+        case 1:  // end of picture
+            return;
+        case 2: {  // delta: move right and up
+            const std::uint8_t dx = in.U8();
+            const std::uint8_t dy = in.U8();
+            if (x + dx > g.width || row + dy >= g.height)
+                Invalid("a delta of (" + Str(dx) + ", " + Str(dy) + ") at column " + Str(x) + where() +
+                        " moves past the picture");
+            x += dx;
+            row += dy;
+            break;
+        }
+        default: {  // a literal run of `value` pixels, padded to 16 bits
+            if (x + value > g.width)
+                Invalid("a literal run of " + Str(value) + " pixels at column " + Str(x) + where() +
+                        " passes the end of the row");
+            const unsigned size = rle4 ? (value + 1u) / 2 : value;
+            const std::uint8_t* bytes = in.Bytes(size);
+            for (unsigned k = 0; k < value; ++k)
+                put(rle4 ? ((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0xFu) : bytes[k]);
+            if (size % 2 != 0)
+                in.Skip(1);
+            break;
+        }
+        }
+    }
+}
+
+Decoded Decode(ByteCursor& in)
+{
+    in.Region("the file header");
+    const std::uint8_t b = in.U8();
+    const std::uint8_t m = in.U8();
+    if (b != 'B' || m != 'M') {
+        const bool os2 = (b == 'B' && m == 'A') || (b == 'C' && (m == 'I' || m == 'P')) ||
+                         (b == 'I' && m == 'C') || (b == 'P' && m == 'T');
+        if (os2)
+            Unsupported("an OS/2 bitmap array, icon or pointer, not a single picture");
+        Invalid("the file does not start with the BMP signature \"BM\"");
+    }
+    in.U32();  // bfSize: often wrong in real files, and not needed
+    in.U16();  // bfReserved1
+    in.U16();  // bfReserved2
+    const std::uint32_t dataOffset = in.U32();
+
+    const InfoHeader info = ReadInfoHeader(in);
+    CheckCompression(info);
+    if (info.planes != 1)
+        Invalid("the plane count is " + Str(info.planes) + " instead of 1");
+    CheckDepth(info);
+    const Geometry g = CheckGeometry(info);
+    // The stored values are taken as the colours. A picture that carries its
+    // own ICC profile may mean other colours (it may even swap channels), so
+    // it is refused rather than shown wrong; a linked profile is a file name
+    // and is never opened.
+    if (info.colorSpace == PROFILE_EMBEDDED)
+        Unsupported("the colours depend on an embedded ICC colour profile, which is not applied");
+
+    Decoded out;
+    out.width = static_cast<int>(g.width);
+    out.height = static_cast<int>(g.height);
+    out.format = ReadMasks(in, info);
+
+    const std::uint64_t headersEnd = in.Position();
+    if (dataOffset < headersEnd)
+        Invalid("the pixel data would start at byte " + Str(dataOffset) + ", inside the headers, which end at byte " +
+                Str(static_cast<std::int64_t>(headersEnd)));
+    if (dataOffset > in.Size())
+        throw Fault{BmpFault::Truncated, "the file ends before the pixel data, which would start at byte " +
+                                             Str(dataOffset) + " of a file of " +
+                                             Str(static_cast<std::int64_t>(in.Size())) + " bytes"};
+
+    if (out.format.IsPalettised())
+        out.format.palette = ReadPalette(in, info, dataOffset);
+    // Whatever lies between the headers and the pixel data (a colour table of
+    // a deeper picture, a gap) is not used.
+    in.Seek(dataOffset);
+
+    if (info.compression == BI_RLE8 || info.compression == BI_RLE4)
+        DecodeRle(in, g, info.compression == BI_RLE4, out);
+    else
+        DecodeUncompressed(in, g, out);
+    return out;
+}
+
+std::string Describe(const std::string& name, const Fault& fault)
+{
+    switch (fault.kind) {
+    case BmpFault::Invalid: return name + ": not a valid BMP file: " + fault.detail;
+    case BmpFault::Unsupported: return name + ": unsupported BMP file: " + fault.detail;
+    default: return name + ": " + fault.detail;
+    }
+}
+
+std::string SystemReason(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// --- Writing -------------------------------------------------------------
+
+class ByteWriter {
+public:
+    explicit ByteWriter(std::size_t capacity) { bytes_.reserve(capacity); }
+    void U8(std::uint8_t v) { bytes_.push_back(v); }
+    void U16(std::uint32_t v)
+    {
+        U8(static_cast<std::uint8_t>(v));
+        U8(static_cast<std::uint8_t>(v >> 8));
+    }
+    void U32(std::uint32_t v)
+    {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void Zeros(std::size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// The palette index that stores each colour of a palettised picture.
+class IndexFinder {
+public:
+    explicit IndexFinder(const PixelFormat& format) : format_(format)
+    {
+        for (std::size_t i = format.palette.size(); i-- > 0;)
+            indices_[format.palette[i] & 0x00FFFFFF] = static_cast<std::uint8_t>(i);
+    }
+
+    std::uint8_t IndexOf(TColor color) const
+    {
+        const auto found = indices_.find(color & 0x00FFFFFF);
+        if (found != indices_.end())
+            return found->second;
+        // A bitmap only holds colours of its table; this keeps a stray value
+        // from being written as a wrong index all the same.
+        return indices_.at(format_.Representable(color));
+    }
+
+private:
+    const PixelFormat& format_;
+    std::unordered_map<TColor, std::uint8_t> indices_;
+};
+
+constexpr std::uint32_t LCS_sRGB = 0x73524742;  // 'sRGB'
+
+}  // namespace
+
+void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name)
+{
+    static const std::uint8_t none = 0;
+    ByteCursor in(data != nullptr ? data : &none, data != nullptr ? size : 0);
+    Decoded decoded;
+    try {
+        decoded = Decode(in);
+    } catch (const Fault& fault) {
+        throw BmpError(fault.kind, Describe(name, fault));
+    } catch (const ByteCursor::Shortage& shortage) {
+        throw BmpError(BmpFault::Truncated, name + ": the file ends inside " + shortage.where);
+    } catch (const std::bad_alloc&) {
+        throw BmpError(BmpFault::Unsupported, name + ": there is not enough memory to decode the picture");
+    }
+    // Only a complete picture replaces the old one.
+    width_ = decoded.width;
+    height_ = decoded.height;
+    format_ = std::move(decoded.format);
+    pixels_ = std::move(decoded.pixels);
+    keptCache_.Reset();
+}
+
 void TBitmap::LoadFromFile(const std::string& path)
 {
-    throw Exception(path + ": reading BMP files is not built yet");
-}
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw BmpError(BmpFault::Unreadable, path + ": cannot open the file: " + SystemReason(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
 
-void TBitmap::LoadFromMemory(const std::uint8_t*, std::size_t, const std::string& name)
-{
-    throw Exception(name + ": reading BMP files is not built yet");
-}
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw BmpError(BmpFault::Unreadable, path + ": cannot read the file: " + SystemReason(errno));
+    if (S_ISDIR(info.st_mode))
+        throw BmpError(BmpFault::Unreadable, path + ": cannot read the file: it is a folder");
 
-void TBitmap::SaveToFile(const std::string& path) const
-{
-    throw Exception(path + ": writing BMP files is not built yet");
+    std::vector<std::uint8_t> bytes;
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(info.st_size), kMaxFileBytes + 1)));
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw BmpError(BmpFault::Unreadable, path + ": cannot read the file: " + SystemReason(errno));
+        }
+        if (got == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() > kMaxFileBytes)
+            throw BmpError(BmpFault::Unsupported,
+                           path + ": unsupported BMP file: the file is larger than the 512 MiB that can be loaded");
+    }
+    LoadFromMemory(bytes.data(), bytes.size(), path);
 }
 
 std::vector<std::uint8_t> TBitmap::SaveToMemory() const
 {
-    throw Exception("writing BMP files is not built yet");
+    if (width_ <= 0 || height_ <= 0)
+        throw Exception("an empty bitmap cannot be written as a BMP file");
+    if (const std::string problem = format_.Problem(); !problem.empty())
+        throw Exception("the bitmap cannot be written as a BMP file: " + problem);
+
+    const auto bits = static_cast<std::uint64_t>(format_.bitCount);
+    const auto width = static_cast<std::uint64_t>(width_);
+    const auto height = static_cast<std::uint64_t>(height_);
+    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+    const bool masked = (bits == 16 || bits == 32) &&
+                        (format_.redMask != 0 || format_.greenMask != 0 || format_.blueMask != 0);
+    // Masks with alpha go into a V4 header, which every reader takes; plain
+    // masks follow a 40-byte header.
+    const bool withAlpha = masked && format_.alphaMask != 0;
+    const std::uint64_t infoSize = withAlpha ? 108 : 40;
+    const std::uint64_t maskBytes = masked && !withAlpha ? 12 : 0;
+    const std::uint64_t paletteBytes = 4 * static_cast<std::uint64_t>(format_.palette.size());
+    const std::uint64_t dataOffset = kFileHeaderSize + infoSize + maskBytes + paletteBytes;
+    const std::uint64_t imageSize = stride * height;
+    const std::uint64_t fileSize = dataOffset + imageSize;
+    if (fileSize > UINT32_MAX)
+        throw Exception("the bitmap is too large for a BMP file");
+
+    ByteWriter out(static_cast<std::size_t>(fileSize));
+    // BITMAPFILEHEADER
+    out.U8('B');
+    out.U8('M');
+    out.U32(static_cast<std::uint32_t>(fileSize));
+    out.U16(0);
+    out.U16(0);
+    out.U32(static_cast<std::uint32_t>(dataOffset));
+    // BITMAPINFOHEADER, rows bottom-up
+    out.U32(static_cast<std::uint32_t>(infoSize));
+    out.U32(static_cast<std::uint32_t>(width_));
+    out.U32(static_cast<std::uint32_t>(height_));
+    out.U16(1);
+    out.U16(static_cast<std::uint32_t>(bits));
+    out.U32(masked ? BI_BITFIELDS : BI_RGB);
+    out.U32(static_cast<std::uint32_t>(imageSize));
+    out.U32(2835);  // 72 dots per inch
+    out.U32(2835);
+    out.U32(static_cast<std::uint32_t>(format_.palette.size()));
+    out.U32(0);
+    if (masked) {
+        out.U32(format_.redMask);
+        out.U32(format_.greenMask);
+        out.U32(format_.blueMask);
+        if (withAlpha) {
+            out.U32(format_.alphaMask);
+            out.U32(LCS_sRGB);
+            out.Zeros(36 + 12);  // end points and gamma, unused with sRGB
+        }
+    }
+    for (const TColor color : format_.palette) {
+        out.U8(BlueOf(color));
+        out.U8(GreenOf(color));
+        out.U8(RedOf(color));
+        out.U8(0);
+    }
+
+    const std::size_t padding = static_cast<std::size_t>(stride - (width * bits + 7) / 8);
+    const colormasks::Masks masks = colormasks::EffectiveMasks(format_);
+    const Channel red = colormasks::ChannelOf(masks.red);
+    const Channel green = colormasks::ChannelOf(masks.green);
+    const Channel blue = colormasks::ChannelOf(masks.blue);
+    const IndexFinder finder(format_);
+    for (std::uint64_t y = height; y-- > 0;) {
+        const TColor* row = pixels_.data() + y * width;
+        if (format_.IsPalettised()) {
+            unsigned byte = 0;
+            unsigned filled = 0;
+            for (std::uint64_t x = 0; x < width; ++x) {
+                byte = (byte << bits) | finder.IndexOf(row[x]);
+                filled += static_cast<unsigned>(bits);
+                if (filled == 8) {
+                    out.U8(static_cast<std::uint8_t>(byte));
+                    byte = 0;
+                    filled = 0;
+                }
+            }
+            if (filled > 0)
+                out.U8(static_cast<std::uint8_t>(byte << (8 - filled)));
+        } else if (bits == 24) {
+            for (std::uint64_t x = 0; x < width; ++x) {
+                out.U8(BlueOf(row[x]));
+                out.U8(GreenOf(row[x]));
+                out.U8(RedOf(row[x]));
+            }
+        } else {
+            for (std::uint64_t x = 0; x < width; ++x) {
+                const TColor c = row[x];
+                // Alpha, where the format has it, is written fully opaque.
+                const std::uint32_t value = (colormasks::Narrow(RedOf(c), red) << red.shift) |
+                                            (colormasks::Narrow(GreenOf(c), green) << green.shift) |
+                                            (colormasks::Narrow(BlueOf(c), blue) << blue.shift) | masks.alpha;
+                if (bits == 16)
+                    out.U16(value);
+                else
+                    out.U32(value);
+            }
+        }
+        out.Zeros(padding);
+    }
+    return out.Take();
+}
+
+void TBitmap::SaveToFile(const std::string& path) const
+{
+    auto fail = [&path](const std::string& reason) {
+        return Exception(path + ": cannot write the file: " + reason);
+    };
+
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+        throw fail("a folder of that name is in the way");
+
+    const std::vector<std::uint8_t> bytes = SaveToMemory();
+
+    // The temporary file lives in the target's folder, so that the rename that
+    // puts it in place never crosses file systems.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    static unsigned serial = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/.ponyaran-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw fail(SystemReason(errno));
+
+    auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(SystemReason(error));
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw abandon(errno);
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    // On disk before it takes the target's name, so a crash leaves the old
+    // file or the new one, never a part of one.
+    if (::fsync(fd) != 0)
+        throw abandon(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw fail(SystemReason(error));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw fail(SystemReason(error));
+    }
 }

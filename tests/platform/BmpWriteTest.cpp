@@ -1,0 +1,268 @@
+// Writing BMP files: every format survives a write and a read unchanged, and
+// SaveToFile replaces its target only with a complete file.
+#include "platform/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSuite = fs::path(PONYARAN_SHARED_DIR) / "bmpsuite";
+
+std::vector<TColor> GrayRamp(std::size_t count)
+{
+    std::vector<TColor> palette;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<std::uint8_t>(i * 255 / (count > 1 ? count - 1 : 1));
+        palette.push_back(RGBColor(v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v / 2)));
+    }
+    return palette;
+}
+
+struct FormatCase {
+    const char* name;
+    PixelFormat format;
+};
+
+std::vector<FormatCase> Formats()
+{
+    return {
+        {"pal1", {1, GrayRamp(2)}},
+        {"pal1_one_colour", {1, {RGBColor(10, 20, 30)}}},
+        {"pal2", {2, GrayRamp(4)}},
+        {"pal4_short_table", {4, GrayRamp(12)}},
+        {"pal8", {8, GrayRamp(256)}},
+        {"pal8_short_table", {8, GrayRamp(252)}},
+        {"rgb16_555", {16, {}}},
+        {"rgb16_565", {16, {}, 0xF800, 0x07E0, 0x001F}},
+        {"rgb16_231", {16, {}, 0x30, 0x0E, 0x01}},
+        {"rgba16_4444", {16, {}, 0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"rgb24", {24, {}}},
+        {"rgb32", {32, {}}},
+        {"rgb32_bgr_order", {32, {}, 0xFF000000, 0x00000FF0, 0x00FF0000}},
+        {"rgb32_111110", {32, {}, 0xFFE00000, 0x001FFC00, 0x000003FF}},
+        {"rgba32", {32, {}, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+        {"rgba32_1010102", {32, {}, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
+    };
+}
+
+// A picture of odd width, so that every row needs padding, with many colours.
+void Paint(TBitmap& bitmap, const PixelFormat& format, int width = 13, int height = 7)
+{
+    bitmap.Create(width, height, format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.Canvas().Pixels(x, y,
+                                   RGBColor(static_cast<std::uint8_t>(x * 19 + y * 3),
+                                            static_cast<std::uint8_t>(y * 37 + 5), static_cast<std::uint8_t>(x * y * 11)));
+}
+
+class RoundTrip : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(RoundTrip, write_and_read_back_gives_same_pixels_and_format)
+{
+    TBitmap original;
+    Paint(original, GetParam().format);
+    const std::vector<std::uint8_t> bytes = original.SaveToMemory();
+    TBitmap copy;
+    copy.LoadFromMemory(bytes.data(), bytes.size(), "copy.bmp");
+    EXPECT_EQ(copy.Width(), original.Width());
+    EXPECT_EQ(copy.Height(), original.Height());
+    EXPECT_EQ(copy.Format(), original.Format());
+    EXPECT_EQ(copy.Pixels(), original.Pixels());
+    // The painted picture really uses several colours of the format.
+    if (GetParam().format.palette.size() != 1) {
+        std::vector<TColor> distinct = original.Pixels();
+        std::sort(distinct.begin(), distinct.end());
+        EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::ValuesIn(Formats()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Every picture of the corpus that loads (the corpus test checks which do) is written in its own format and
+// read back unchanged: decode, encode, decode again.
+class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusRoundTrip, decode_encode_decode_keeps_pixels_and_format)
+{
+    TBitmap first;
+    first.LoadFromFile(GetParam());
+    const std::vector<std::uint8_t> bytes = first.SaveToMemory();
+    TBitmap second;
+    second.LoadFromMemory(bytes.data(), bytes.size(), GetParam());
+    EXPECT_EQ(second.Format(), first.Format());
+    EXPECT_EQ(second.Width(), first.Width());
+    EXPECT_EQ(second.Height(), first.Height());
+    EXPECT_EQ(second.Pixels(), first.Pixels());
+}
+
+std::vector<std::string> CorpusFiles()
+{
+    std::vector<std::string> files;
+    for (const char* folder : {"g", "q"}) {
+        const fs::path dir = kSuite / folder;
+        if (!fs::is_directory(dir))
+            continue;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().extension() != ".bmp")
+                continue;
+            try {
+                TBitmap probe;
+                probe.LoadFromFile(entry.path().string());
+                files.push_back(entry.path().string());
+            } catch (const BmpError&) {
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpSuite, CorpusRoundTrip, ::testing::ValuesIn(CorpusFiles()), [](const auto& param) {
+    const fs::path path(param.param);
+    std::string name = path.parent_path().filename().string() + "_" + path.stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusRoundTrip);
+
+// --- SaveToFile --------------------------------------------------------------
+
+class SaveToFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("ponyaran-bmp-" + std::to_string(::getpid()) + "-" + test->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::vector<std::uint8_t> ReadAll(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // The names in the test folder, so that a left-over temporary file shows.
+    std::vector<std::string> Entries()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(SaveToFileTest, writes_the_bytes_of_save_to_memory)
+{
+    TBitmap bitmap;
+    Paint(bitmap, {8, GrayRamp(16)});
+    const fs::path target = dir_ / "face_000.bmp";
+    bitmap.SaveToFile(target.string());
+    EXPECT_EQ(ReadAll(target), bitmap.SaveToMemory());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"face_000.bmp"});
+}
+
+TEST_F(SaveToFileTest, replaces_an_existing_file)
+{
+    const fs::path target = dir_ / "face_000.bmp";
+    std::ofstream(target) << "an older, longer file that is not a picture at all";
+    TBitmap bitmap;
+    Paint(bitmap, {24, {}}, 3, 2);
+    bitmap.SaveToFile(target.string());
+    EXPECT_EQ(ReadAll(target), bitmap.SaveToMemory());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"face_000.bmp"});
+}
+
+TEST_F(SaveToFileTest, a_folder_in_the_way_fails_naming_the_file)
+{
+    const fs::path target = dir_ / "face_000.bmp";
+    fs::create_directory(target);
+    TBitmap bitmap;
+    Paint(bitmap, {24, {}}, 3, 2);
+    try {
+        bitmap.SaveToFile(target.string());
+        FAIL() << "saved over a folder";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(target.string() + ": ", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("folder"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"face_000.bmp"});
+}
+
+TEST_F(SaveToFileTest, a_missing_folder_fails_with_the_system_reason)
+{
+    const fs::path target = dir_ / "no such folder" / "face_000.bmp";
+    TBitmap bitmap;
+    Paint(bitmap, {24, {}}, 3, 2);
+    try {
+        bitmap.SaveToFile(target.string());
+        FAIL() << "saved into a missing folder";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(target.string() + ": ", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Entries().empty());
+}
+
+// A write that fails half-way (here: the file size limit is hit) leaves the
+// old file as it was and no temporary file behind.
+TEST_F(SaveToFileTest, a_failed_write_keeps_the_old_file_and_removes_the_temporary)
+{
+    const fs::path target = dir_ / "face_000.bmp";
+    TBitmap old;
+    Paint(old, {24, {}}, 3, 2);
+    old.SaveToFile(target.string());
+    const std::vector<std::uint8_t> oldBytes = ReadAll(target);
+
+    TBitmap big;
+    Paint(big, {32, {}}, 200, 200);  // 160 KB, over the limit below
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        big.SaveToFile(target.string());
+    } catch (const Exception& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(message.rfind(target.string() + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_EQ(ReadAll(target), oldBytes);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"face_000.bmp"});
+}
+
+TEST(SaveToMemory, an_empty_bitmap_cannot_be_written)
+{
+    TBitmap empty;
+    EXPECT_THROW(empty.SaveToMemory(), Exception);
+}
+
+}  // namespace
