@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <climits>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -302,9 +303,14 @@ PixelFormat ReadMasks(ByteCursor& in, const InfoHeader& info)
                                                            {"green", format.greenMask},
                                                            {"blue", format.blueMask},
                                                            {"alpha", format.alphaMask}};
-    for (const auto& [name, mask] : masks)
+    for (const auto& [name, mask] : masks) {
+        // Zero masks would mean the default layout to a PixelFormat; in a
+        // file they leave a channel without bits.
+        if (mask == 0 && std::string_view(name) != "alpha")
+            Invalid(std::string("the ") + name + " mask is zero");
         if (!colormasks::IsContiguous(mask))
             Unsupported(std::string("the ") + name + " mask " + Hex(mask) + " is not one run of bits");
+    }
     if (const std::string problem = format.Problem(); !problem.empty())
         Invalid(problem);
     return format;
@@ -564,13 +570,11 @@ Decoded Decode(ByteCursor& in)
     if (dataOffset < headersEnd)
         Invalid("the pixel data would start at byte " + Str(dataOffset) + ", inside the headers, which end at byte " +
                 Str(static_cast<std::int64_t>(headersEnd)));
-    if (dataOffset > in.Size())
-        throw Fault{BmpFault::Truncated, "the file ends before the pixel data, which would start at byte " +
-                                             Str(dataOffset) + " of a file of " +
-                                             Str(static_cast<std::int64_t>(in.Size())) + " bytes"};
-
     if (out.format.IsPalettised())
         out.format.palette = ReadPalette(in, info, dataOffset);
+    if (dataOffset > in.Size())
+        throw Fault{BmpFault::Truncated, "the file ends before the pixel data, which would start at byte " +
+                                             Str(dataOffset) + " of a file of " + Str(in.Size()) + " bytes"};
     // Whatever lies between the headers and the pixel data (a colour table of
     // a deeper picture, a gap) is not used.
     in.Seek(dataOffset);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/vcl/Classes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QFileDialog;
+
+// The dialog that asks for an existing file to open.
+class TOpenDialog : public TComponent {
+public:
+    explicit TOpenDialog(TComponent* AOwner);
+
+    // The extension added to a name typed without one.
+    const std::string& DefaultExt() const { return defaultExt_; }
+    void SetDefaultExt(const std::string& ext) { defaultExt_ = ext; }
+    // Before Execute: the text of the name box; a wildcard there ("*.BMP")
+    // limits the listing to the matching files, whatever the case of their
+    // names. After Execute: the full path of the chosen file.
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
+
+    // Shows the dialog; true when the user chose a file.
+    bool Execute();
+
+    // The Qt dialog that Execute shows, set up from the properties.
+    std::unique_ptr<QFileDialog> CreateDialog() const;
+
+    // Answers every Execute in place of the user while set (for tests).
+    using ExecuteHook = std::function<bool(TOpenDialog& dialog)>;
+    static void SetExecuteHookForTesting(ExecuteHook hook);
+
+private:
+    std::string defaultExt_;
+    std::string fileName_;
+};

@@ -1,0 +1,289 @@
+#include "platform/vcl/Forms.h"
+
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/QtBridge.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/vcl/Widgets.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+constexpr Qt::WindowFlags FixedWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+}  // namespace
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new FormWidget)
+{
+    FormWidget* window = Window();
+    window->setWindowFlags(FixedWindowFlags);
+    client_ = new QWidget;  // the window owns it from here on
+    window->setCentralWidget(client_);
+    window->closing = [this] {
+        if (Application && Application->MainForm() == this)
+            Application->Terminate();
+    };
+    window->frameMayHaveChanged = [this] { ApplySize(); };
+    font_.BindView([this] {
+        FormWidget* w = Window();
+        w->setFont(ToQFont(font_, w->font()));
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::WindowText, ToQColor(font_.Color()));
+        w->setPalette(palette);
+        ApplySize();
+    });
+    SetColor(clBtnFace);
+    ApplySize();
+}
+
+TForm::~TForm()
+{
+    // The controls go first, while the window that holds their widgets stands.
+    DestroyComponents();
+}
+
+FormWidget* TForm::Window() const
+{
+    return static_cast<FormWidget*>(Widget());
+}
+
+QWidget* TForm::ClientWidget() const
+{
+    return client_;
+}
+
+std::string TForm::Caption() const
+{
+    return FromQString(Window()->windowTitle());
+}
+
+void TForm::SetCaption(const std::string& caption)
+{
+    Window()->setWindowTitle(ToQString(caption));
+}
+
+int TForm::Left() const
+{
+    return Window()->frameGeometry().x();
+}
+
+int TForm::Top() const
+{
+    return Window()->frameGeometry().y();
+}
+
+int TForm::Width() const
+{
+    return Window()->frameGeometry().width();
+}
+
+int TForm::Height() const
+{
+    return Window()->frameGeometry().height();
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    // Moving only when asked to leaves the placement to the window system.
+    if (left != Left() || top != Top())
+        Window()->move(left, top);
+    outerWidth_ = width;
+    outerHeight_ = height;
+    ApplySize();
+}
+
+int TForm::ClientWidth() const
+{
+    return Window()->width();
+}
+
+int TForm::ClientHeight() const
+{
+    return Window()->height() - MenuHeight(Window()->width());
+}
+
+void TForm::SetClientWidth(int width)
+{
+    clientWidth_ = width;
+    ApplySize();
+}
+
+void TForm::SetClientHeight(int height)
+{
+    clientHeight_ = height;
+    ApplySize();
+}
+
+void TForm::SetMenu(TMainMenu* menu)
+{
+    menu_ = menu;
+    if (menu) {
+        QMenuBar* bar = Window()->menuBar();
+        // In the window, as on the desktop this tool was made for, never in a
+        // global menu of the desktop.
+        bar->setNativeMenuBar(false);
+        menu->AttachTo(bar);
+    }
+    ApplySize();
+}
+
+QMenuBar* TForm::MenuBar() const
+{
+    return menu_ ? Window()->menuBar() : nullptr;
+}
+
+int TForm::MenuHeight(int windowWidth) const
+{
+    QMenuBar* bar = MenuBar();
+    if (!bar)
+        return 0;
+    const int height = bar->heightForWidth(windowWidth);
+    return height > 0 ? height : bar->sizeHint().height();
+}
+
+void TForm::ApplySize()
+{
+    FormWidget* window = Window();
+    // The frame is known once the window system has framed the shown window;
+    // until then it counts as nothing.
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    const int width = std::max(outerWidth_ - frame.width(), clientWidth_);
+    const int height = std::max(outerHeight_ - frame.height(), clientHeight_ + MenuHeight(width));
+    client_->setMinimumSize(clientWidth_, clientHeight_);
+    if (window->minimumSize() != QSize(width, height) || window->maximumSize() != QSize(width, height))
+        window->setFixedSize(width, height);
+}
+
+void TForm::ApplyColor()
+{
+    QPalette palette = client_->palette();
+    palette.setColor(QPalette::Window, ToQColor(Color()));
+    client_->setPalette(palette);
+    client_->setAutoFillBackground(true);
+}
+
+bool TForm::Visible() const
+{
+    return Window()->isVisible();
+}
+
+void TForm::Show()
+{
+    const std::vector<QWidget*> chain = FocusChain();
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    Window()->show();
+}
+
+void TForm::Close()
+{
+    Window()->close();
+}
+
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), argc_(argc), argv_(argv)
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    // The forms go while the window system still runs.
+    DestroyComponents();
+    qt_.reset();
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    if (!QApplication::instance())
+        qt_ = std::make_unique<QApplication>(argc_, argv_);
+    // The program ends with its main form, not with its last window.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_ || terminated_)
+        return;
+    mainForm_->Show();
+    RunEventLoop([] { QApplication::exec(); });
+}
+
+void TApplication::ProcessMessages()
+{
+    RunEventLoop([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
+void TApplication::HandleMessage()
+{
+    RunEventLoop([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+}
+
+void TApplication::RunEventLoop(const std::function<void()>& loop)
+{
+    // Handlers that the loop dispatches start events of their own: each is
+    // guarded again.
+    const int outerDepth = std::exchange(handlerDepth_, 0);
+    struct Restore {
+        int& depth;
+        int outer;
+        ~Restore() { depth = outer; }
+    } restore{handlerDepth_, outerDepth};
+    loop();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    // Leaves exec() as soon as control gets back to it, and wakes a
+    // HandleMessage that waits.
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ShowException(const Exception& E)
+{
+    if (messageBoxHook_) {
+        messageBoxHook_(title_, E.what());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, ToQString(title_), ToQString(E.what()), QMessageBox::Ok,
+                    mainForm_ ? mainForm_->Widget() : nullptr);
+    RunEventLoop([&box] { box.exec(); });
+}
+
+void TApplication::CallHandler(const std::function<void()>& handler)
+{
+    if (handlerDepth_ > 0) {
+        handler();
+        return;
+    }
+    ++handlerDepth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{handlerDepth_};
+    try {
+        handler();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::exception& e) {
+        ShowException(Exception(e.what()));
+    } catch (...) {
+        ShowException(Exception("An unknown error ended the command."));
+    }
+}
+
+void TApplication::Queue(std::function<void()> handler)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, handler = std::move(handler)] { CallHandler(handler); });
+}

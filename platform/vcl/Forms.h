@@ -1,0 +1,137 @@
+#pragma once
+
+#include "platform/Exception.h"
+#include "platform/vcl/Controls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class FormWidget;
+class QApplication;
+class QMenuBar;
+class TMainMenu;
+
+// A top-level window of fixed size with a single border and only a close box
+// in its title bar, a main menu above its client area and the controls in
+// it. Width and Height are the outer size as the window system reports it,
+// frame and menu included; the client area never shrinks below ClientWidth x
+// ClientHeight, so that the controls laid out in it stay visible whatever
+// frame the window system draws.
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    QWidget* ClientWidget() const override;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+
+    int Left() const override;
+    int Top() const override;
+    int Width() const override;
+    int Height() const override;
+    void SetBounds(int left, int top, int width, int height) override;
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
+
+    // Name and Height apply to every control of the form; Color to the labels
+    // that do not set their own.
+    TFont* Font() { return &font_; }
+
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* menu);
+    QMenuBar* MenuBar() const;
+
+    bool Visible() const;
+    void Show();
+    void Close();
+
+protected:
+    void ApplyColor() override;
+
+private:
+    FormWidget* Window() const;
+    int MenuHeight(int windowWidth) const;
+    void ApplySize();
+
+    TFont font_;
+    TMainMenu* menu_ = nullptr;
+    QWidget* client_ = nullptr;
+    int outerWidth_ = 0;   // as asked for; 0 until set
+    int outerHeight_ = 0;
+    int clientWidth_ = 0;  // the designed client area
+    int clientHeight_ = 0;
+};
+
+// The application: the event loop, the main form, the one wrapper around
+// every event handler and the standard error box.
+class TApplication : public TComponent {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // Starts the window system.
+    void Initialize();
+
+    // The caption of the error box.
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title) { title_ = title; }
+
+    // Creates a form owned by the application; the first one is the main form.
+    template <class Form>
+    void CreateForm(Form*& reference)
+    {
+        reference = new Form(this);  // owned by the application from here on
+        if (!mainForm_)
+            mainForm_ = reference;
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main form and handles events until Terminate.
+    void Run();
+    // Handles every waiting event and returns.
+    void ProcessMessages();
+    // Waits for the next event and handles it (and any others waiting).
+    void HandleMessage();
+    // Ends Run; closing the main form calls it.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // The standard error box: an error icon, the message, Title as caption.
+    void ShowException(const Exception& E);
+
+    // Runs an event handler. The outermost handler of an event is guarded:
+    // an Exception it raises is shown with ShowException, EAbort silently,
+    // and nothing passes on into Qt's event dispatch. Handlers raised from
+    // inside a handler run unguarded, so their errors end the outer one.
+    void CallHandler(const std::function<void()>& handler);
+
+    // Runs a Qt event loop (exec, a modal dialog, one pass of processEvents).
+    // The handlers it dispatches are guarded each on its own.
+    void RunEventLoop(const std::function<void()>& loop);
+
+    // Runs `handler` (guarded) once Run has started handling events.
+    void Queue(std::function<void()> handler);
+
+    // Receives what the error box would show, in place of the box (for tests).
+    using MessageBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
+    void SetMessageBoxHookForTesting(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
+
+private:
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<QApplication> qt_;
+    std::string title_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+    int handlerDepth_ = 0;
+    MessageBoxHook messageBoxHook_;
+};
+
+// The one application object of the process, set while it exists.
+extern TApplication* Application;

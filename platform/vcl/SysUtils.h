@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <cstdint>
+#include <string>
+
+// Decimal text of a number.
+std::string IntToStr(std::int64_t value);
+
+// Hexadecimal text with upper-case digits, zero-filled to at least `digits`.
+std::string IntToHex(std::uint32_t value, int digits);
+
+// The silent exception: it ends the handler that raised it like any other
+// error, but the application shows no message for it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+
+// Throws EAbort.
+[[noreturn]] void Abort();

@@ -1,0 +1,85 @@
+#pragma once
+
+// Qt widgets behind the window classes, each forwarding what its class needs.
+// Private to the window classes.
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <functional>
+
+// The picture control: its image drawn unscaled from the top-left corner and
+// clipped to the control.
+class ImageWidget : public QWidget {
+public:
+    void SetImage(QImage image)
+    {
+        image_ = std::move(image);
+        update();
+    }
+    const QImage& Image() const { return image_; }
+
+    std::function<void(QMouseEvent*)> mousePressed;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, image_);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (mousePressed)
+            mousePressed(event);
+    }
+
+private:
+    QImage image_;
+};
+
+// A label that tells its control when its font changes, so that it can size
+// itself to its text again.
+class LabelWidget : public QLabel {
+public:
+    std::function<void()> fontChanged;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange && fontChanged)
+            fontChanged();
+    }
+};
+
+// A form's top-level window.
+class FormWidget : public QMainWindow {
+public:
+    std::function<void()> closing;
+    std::function<void()> frameMayHaveChanged;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->accept();
+        if (closing)
+            closing();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QMainWindow::showEvent(event);
+        if (frameMayHaveChanged)
+            frameMayHaveChanged();
+    }
+    void moveEvent(QMoveEvent* event) override
+    {
+        QMainWindow::moveEvent(event);
+        if (frameMayHaveChanged)
+            frameMayHaveChanged();
+    }
+};

@@ -1,0 +1,205 @@
+// The in-memory bitmap: what a write keeps in each format, the canvas, and
+// Create's checks.
+#include "platform/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr TColor kRed = RGBColor(255, 0, 0);
+constexpr TColor kGreen = RGBColor(0, 255, 0);
+constexpr TColor kBlue = RGBColor(0, 0, 255);
+
+struct KeptCase {
+    const char* name;
+    PixelFormat format;
+    TColor written;
+    TColor kept;
+};
+
+std::vector<KeptCase> KeptCases()
+{
+    const std::vector<TColor> rgb = {kRed, kGreen, kBlue};
+    return {
+        {"palette_exact_entry", {8, rgb}, kGreen, kGreen},
+        {"palette_nearest_entry", {8, rgb}, RGBColor(20, 200, 90), kGreen},
+        // (128, 0, 128) lies as near to red as to blue: the lower index wins.
+        {"palette_tie_takes_lowest_index", {8, rgb}, RGBColor(128, 0, 128), kRed},
+        {"palette_duplicate_entries", {4, {kBlue, kRed, kBlue}}, RGBColor(0, 10, 250), kBlue},
+        {"palette_ignores_byte_3", {1, {clBlack, clWhite}}, 0xFF000000 | RGBColor(200, 200, 200), clWhite},
+        // 5-5-5: (100, 200, 50) keeps 12, 25, 6 of 31, read back as 99, 206, 49.
+        {"rgb16_555_cuts_each_channel", {16, {}}, RGBColor(100, 200, 50), RGBColor(99, 206, 49)},
+        {"rgb16_555_keeps_white", {16, {}}, clWhite, clWhite},
+        {"rgb16_555_drops_values_under_one_step", {16, {}}, RGBColor(7, 7, 7), clBlack},
+        // 5-6-5: green keeps 50 of 63, read back as 202.
+        {"rgb16_565", {16, {}, 0xF800, 0x07E0, 0x001F}, RGBColor(100, 200, 50), RGBColor(99, 202, 49)},
+        // 2-3-1: red keeps 1 of 3, green 6 of 7, blue 0 of 1.
+        {"rgb16_231", {16, {}, 0x30, 0x0E, 0x01}, RGBColor(100, 200, 127), RGBColor(85, 219, 0)},
+        {"rgb24_keeps_every_colour", {24, {}}, RGBColor(1, 2, 3), RGBColor(1, 2, 3)},
+        {"rgb32_keeps_every_colour", {32, {}}, RGBColor(1, 2, 3), RGBColor(1, 2, 3)},
+        {"rgb32_wide_channels_keep_every_colour", {32, {}, 0xFFE00000, 0x001FFC00, 0x000003FF},
+         RGBColor(1, 254, 3), RGBColor(1, 254, 3)},
+        {"rgb24_drops_byte_3", {24, {}}, 0xAB000000 | RGBColor(1, 2, 3), RGBColor(1, 2, 3)},
+    };
+}
+
+class Kept : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(Kept, representable_gives_the_documented_colour)
+{
+    EXPECT_EQ(GetParam().format.Representable(GetParam().written), GetParam().kept);
+}
+
+TEST_P(Kept, pixel_write_and_fill_store_the_same_colour)
+{
+    TBitmap b;
+    b.Create(3, 2, GetParam().format);
+    b.Canvas().Pixels(0, 0, GetParam().written);
+    b.Canvas().Brush.Color = GetParam().written;
+    b.Canvas().FillRect({1, 0, 3, 2});
+    EXPECT_EQ(b.Canvas().Pixels(0, 0), GetParam().kept);
+    EXPECT_EQ(b.Canvas().Pixels(1, 0), GetParam().kept);
+    EXPECT_EQ(b.Canvas().Pixels(2, 1), GetParam().kept);
+    EXPECT_EQ(b.Canvas().Pixels(0, 1), GetParam().format.Representable(clBlack));
+}
+
+TEST_P(Kept, keeping_a_kept_colour_changes_nothing)
+{
+    const TColor once = GetParam().format.Representable(GetParam().written);
+    EXPECT_EQ(GetParam().format.Representable(once), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Kept, ::testing::ValuesIn(KeptCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Every 16-bit pixel value, read and written again, is the same value: the
+// cut-and-expand rule is stable for every mask width from 1 to 8 bits.
+TEST(Representable, masked_channels_are_stable_for_every_width)
+{
+    for (unsigned width = 1; width <= 8; ++width) {
+        const auto mask = static_cast<std::uint32_t>((1u << width) - 1);
+        const PixelFormat format{32, {}, mask << 16, mask << 8, mask};
+        for (unsigned v = 0; v < 256; ++v) {
+            const TColor c = RGBColor(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v), 0);
+            const TColor kept = format.Representable(c);
+            ASSERT_EQ(format.Representable(kept), kept) << "width " << width << " value " << v;
+            // Cutting never rounds up: the kept value is the channel's own step.
+            ASSERT_LE(static_cast<unsigned>(RedOf(kept) >> (8 - width)), v >> (8 - width)) << width;
+        }
+    }
+}
+
+TEST(Canvas, write_outside_is_ignored_and_read_outside_is_invalid)
+{
+    TBitmap b;
+    b.Create(2, 2);
+    const std::vector<TColor> before = b.Pixels();
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {2, 0}, {0, 2}}) {
+        b.Canvas().Pixels(x, y, clWhite);
+        EXPECT_EQ(b.Canvas().Pixels(x, y), clInvalid) << x << "," << y;
+    }
+    EXPECT_EQ(b.Pixels(), before);
+}
+
+TEST(Canvas, fill_rect_is_clipped_to_the_bitmap)
+{
+    TBitmap b;
+    b.Create(3, 3);
+    b.Canvas().Brush.Color = kRed;
+    b.Canvas().FillRect({-5, 2, 99, 99});
+    EXPECT_EQ(b.Pixels(), (std::vector<TColor>{0, 0, 0, 0, 0, 0, kRed, kRed, kRed}));
+    b.Canvas().FillRect({2, 0, 1, 3});  // right before left: nothing
+    EXPECT_EQ(b.Canvas().Pixels(1, 0), clBlack);
+}
+
+// The answers remembered for one colour table must not outlive it.
+TEST(Canvas, a_new_colour_table_replaces_remembered_answers)
+{
+    TBitmap b;
+    b.Create(1, 1, PixelFormat{8, {kRed, kBlue}});
+    b.Canvas().Pixels(0, 0, RGBColor(200, 0, 100));
+    EXPECT_EQ(b.Canvas().Pixels(0, 0), kRed);
+
+    b.Create(1, 1, PixelFormat{8, {kBlue, kGreen}});
+    b.Canvas().Pixels(0, 0, RGBColor(200, 0, 100));
+    EXPECT_EQ(b.Canvas().Pixels(0, 0), kBlue);
+
+    TBitmap other;
+    other.Create(1, 1, PixelFormat{8, {kGreen}});
+    b.Assign(other);
+    b.Canvas().Pixels(0, 0, RGBColor(200, 0, 100));
+    EXPECT_EQ(b.Canvas().Pixels(0, 0), kGreen);
+
+    const std::vector<std::uint8_t> bytes = [] {
+        TBitmap red;
+        red.Create(1, 1, PixelFormat{1, {kRed}});
+        return red.SaveToMemory();
+    }();
+    b.LoadFromMemory(bytes.data(), bytes.size(), "red.bmp");
+    b.Canvas().Pixels(0, 0, RGBColor(200, 0, 100));
+    EXPECT_EQ(b.Canvas().Pixels(0, 0), kRed);
+}
+
+// Many colours through the remembered answers give what Representable gives.
+TEST(Canvas, palettised_writes_match_representable_for_many_colours)
+{
+    std::vector<TColor> palette;
+    for (unsigned i = 0; i < 256; ++i)
+        palette.push_back(RGBColor(static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91),
+                                   static_cast<std::uint8_t>(i * 13)));
+    const PixelFormat format{8, palette};
+    TBitmap b;
+    b.Create(64, 64, format);
+    for (unsigned n = 0; n < 20000; ++n) {
+        const TColor c = (n * 2654435761u) & 0xFFFFFF;
+        const int x = static_cast<int>(n % 64);
+        const int y = static_cast<int>((n / 64) % 64);
+        b.Canvas().Pixels(x, y, c);
+        ASSERT_EQ(b.Canvas().Pixels(x, y), format.Representable(c)) << n;
+    }
+}
+
+struct BadFormatCase {
+    const char* name;
+    PixelFormat format;
+    const char* says;
+};
+
+class CreateRefuses : public ::testing::TestWithParam<BadFormatCase> {};
+
+TEST_P(CreateRefuses, a_format_that_cannot_describe_a_bitmap)
+{
+    TBitmap b;
+    b.Create(1, 1);
+    try {
+        b.Create(2, 2, GetParam().format);
+        FAIL() << "created";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(b.Width(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CreateRefuses,
+    ::testing::ValuesIn(std::vector<BadFormatCase>{
+        {"depth_3", {3, {}}, "3 bits per pixel"},
+        {"palettised_without_table", {8, {}}, "needs a colour table"},
+        {"table_too_long", {1, {kRed, kGreen, kBlue}}, "too long"},
+        {"table_on_24_bits", {24, {kRed}}, "only a palettised format"},
+        {"masks_on_24_bits", {24, {}, 0xFF, 0xFF00, 0xFF0000}, "no channel masks"},
+        {"zero_blue_mask", {16, {}, 0xF800, 0x07E0, 0}, "the blue mask is zero"},
+        {"overlapping_masks", {32, {}, 0xFF, 0xFF00, 0xFF0000, 0xFF}, "the red and alpha masks overlap"},
+        {"mask_not_one_run", {16, {}, 0xF00F, 0x0F00, 0x00F0}, "not one run"},
+    }),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Create, negative_size_is_refused)
+{
+    TBitmap b;
+    EXPECT_THROW(b.Create(-1, 2), Exception);
+}
+
+}  // namespace
