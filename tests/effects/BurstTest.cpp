@@ -134,7 +134,11 @@ TEST_P(BurstDraws, two_per_block_whatever_the_picture_shows)
 INSTANTIATE_TEST_SUITE_P(Sizes, BurstDraws,
                          ::testing::Values(DrawCase{6, 6, 3, 8}, DrawCase{8, 8, 3, 8}, DrawCase{9, 8, 3, 12},
                                            DrawCase{7, 5, 2, 24}, DrawCase{5, 3, 1, 30}, DrawCase{1, 1, 3, 2},
-                                           DrawCase{15, 16, 1, 480}, DrawCase{3, 200, 2, 400}));
+                                           DrawCase{15, 16, 1, 480}, DrawCase{3, 200, 2, 400}),
+                         [](const auto& tp) {
+                             return std::to_string(tp.param.width) + "x" + std::to_string(tp.param.height) +
+                                    "_param_" + std::to_string(tp.param.param);
+                         });
 
 TEST_F(Burst, background_blocks_do_not_shift_the_later_blocks_draws)
 {

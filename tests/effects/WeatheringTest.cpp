@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Angles, WeatheringRowZero,
                          ::testing::Values(std::make_tuple(0, true), std::make_tuple(1, true),
                                            std::make_tuple(64, true), std::make_tuple(128, true),
                                            std::make_tuple(129, false), std::make_tuple(192, false),
-                                           std::make_tuple(255, false)));
+                                           std::make_tuple(255, false)),
+                         [](const auto& tp) { return "angle_" + std::to_string(std::get<0>(tp.param)); });
 
 TEST_F(Weathering, negative_delay_never_moves_nor_ages)
 {

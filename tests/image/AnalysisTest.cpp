@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_tuple("/pics/名前.ビット", "/pics/名前"),
                       std::make_tuple("/pics/ぽにゃらん", "/pics/ぽ"),
                       std::make_tuple("ぽにゃら", ""),
-                      std::make_tuple("/é/😀.bmp", "/é/😀")));
+                      std::make_tuple("/é/😀.bmp", "/é/😀")),
+    [](const auto& tp) { return "name_" + std::to_string(tp.index); });
 
 } // namespace

@@ -16,6 +16,17 @@
 
 namespace {
 
+const char* NameOf(EffectKind effect)
+{
+    switch (effect) {
+    case EffectKind::WeatherRight: return "weather_right";
+    case EffectKind::WeatherLeft: return "weather_left";
+    case EffectKind::Antlion: return "antlion";
+    case EffectKind::Burst: return "burst";
+    }
+    return "unknown";
+}
+
 constexpr TColor Bg = 0x00FFFFFF;
 constexpr TColor Ink = 0x00204080;
 
@@ -313,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Effects, EffectChoice,
                          ::testing::Values(std::make_tuple(EffectKind::WeatherRight, &MoveWeatherRight),
                                            std::make_tuple(EffectKind::WeatherLeft, &MoveWeatherLeft),
                                            std::make_tuple(EffectKind::Antlion, &MoveAntlion),
-                                           std::make_tuple(EffectKind::Burst, &MoveBurst)));
+                                           std::make_tuple(EffectKind::Burst, &MoveBurst)),
+                         [](const auto& tp) { return std::string(NameOf(std::get<0>(tp.param))); });
 
 class BadSettings : public RunLoop, public ::testing::WithParamInterface<std::tuple<EffectKind, int, int>> {};
 
@@ -335,7 +347,12 @@ INSTANTIATE_TEST_SUITE_P(Settings, BadSettings,
                                            std::make_tuple(EffectKind::Burst, 4, 4),
                                            std::make_tuple(EffectKind::Burst, 0, 4),
                                            std::make_tuple(EffectKind::Antlion, 1, 0),
-                                           std::make_tuple(EffectKind::Antlion, 1, 5)));
+                                           std::make_tuple(EffectKind::Antlion, 1, 5)),
+                         [](const auto& tp) {
+                             return std::string(NameOf(std::get<0>(tp.param))) + "_param_" +
+                                    std::to_string(std::get<1>(tp.param)) + "_sampling_" +
+                                    std::to_string(std::get<2>(tp.param));
+                         });
 
 struct NameCase {
     FrameOrder order;
@@ -360,7 +377,11 @@ INSTANTIATE_TEST_SUITE_P(Names, FrameName,
                                            NameCase{FrameOrder::Descending, 0, "C:\\pics\\face_100.bmp"},
                                            NameCase{FrameOrder::Descending, 1, "C:\\pics\\face_0FF.bmp"},
                                            NameCase{FrameOrder::Descending, 246, "C:\\pics\\face_00A.bmp"},
-                                           NameCase{FrameOrder::Descending, 255, "C:\\pics\\face_001.bmp"}));
+                                           NameCase{FrameOrder::Descending, 255, "C:\\pics\\face_001.bmp"}),
+                         [](const auto& tp) {
+                             return std::string(tp.param.order == FrameOrder::Ascending ? "asc_" : "desc_") +
+                                    std::to_string(tp.param.frame);
+                         });
 
 TEST(FrameNameBase, an_empty_base_gives_a_bare_name)
 {

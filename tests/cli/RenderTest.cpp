@@ -1,0 +1,561 @@
+// ponyaran-render as a user meets it: run as a program, its exit status, its
+// messages and the files it leaves.
+#include "image/ImageState.h"
+#include "particles/Particle.h"
+#include "particles/Random.h"
+#include "runloop/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path)
+{
+    const std::string text = ReadText(path);
+    return {text.begin(), text.end()};
+}
+
+// A folder of its own for each test, with helpers to make pictures in it,
+// run the renderer there and list the frames it wrote.
+class Render : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "ponyaran-render-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        CreateImageState();
+    }
+    // PONYARAN_KEEP_TEST_FILES=1 keeps the folder, to look at the frames.
+    void TearDown() override
+    {
+        if (std::getenv("PONYARAN_KEEP_TEST_FILES") == nullptr)
+            fs::remove_all(dir);
+        else
+            std::printf("kept %s\n", dir.c_str());
+    }
+
+    // The program's arguments; "{dir}" in one stands for the test's folder.
+    Outcome Run(std::vector<std::string> args) const
+    {
+        for (std::string& a : args)
+            a = std::regex_replace(a, std::regex(R"(\{dir\})"), dir.string());
+        std::vector<char*> argv;
+        std::string program = PONYARAN_RENDER;
+        argv.push_back(program.data());
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        const fs::path outFile = dir / ".stdout";
+        const fs::path errFile = dir / ".stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        Outcome o;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int wstatus = 0;
+            ::waitpid(pid, &wstatus, 0);
+            o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        o.out = ReadText(outFile);
+        o.err = ReadText(errFile);
+        fs::remove(outFile);
+        fs::remove(errFile);
+        return o;
+    }
+
+    // Saves a width x height picture: `ink` gives each pixel's colour.
+    fs::path Picture(const std::string& name, int width, int height, const std::function<TColor(int, int)>& ink,
+                     const PixelFormat& format = {}) const
+    {
+        TBitmap b;
+        b.Create(width, height, format);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                b.Canvas().Pixels(x, y, ink(x, y));
+        const fs::path path = dir / name;
+        b.SaveToFile(path.string());
+        return path;
+    }
+
+    // A disc of colours on white, `width` x `height`.
+    fs::path Sprite(const std::string& name, int width = 48, int height = 40, const PixelFormat& format = {}) const
+    {
+        return Picture(name, width, height, [&](int x, int y) -> TColor {
+            const int dx = x - width / 2;
+            const int dy = y - height / 2;
+            const int r = std::min(width, height) * 3 / 8;
+            if (dx * dx + dy * dy >= r * r)
+                return clWhite;
+            return RGBColor(static_cast<std::uint8_t>(255 - 5 * x), static_cast<std::uint8_t>(4 * y), 128);
+        }, format);
+    }
+
+    // The frame files of base `base` in the folder, sorted by name.
+    std::vector<fs::path> Frames(const std::string& base = "face") const
+    {
+        const std::regex frame(base + R"(_[0-9A-F]{3}\.bmp)");
+        std::vector<fs::path> frames;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (std::regex_match(entry.path().filename().string(), frame))
+                frames.push_back(entry.path());
+        std::sort(frames.begin(), frames.end());
+        return frames;
+    }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+// ---- bad invocations -------------------------------------------------------
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // a part of the one line on stderr
+};
+
+class BadInvocation : public Render, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInvocation, exits_with_its_status_and_one_clear_message)
+{
+    const BadCase& c = GetParam();
+    Sprite("face.bmp", 40, 30);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.rfind("ponyaran-render: ", 0), 0u) << o.err;
+    if (c.status == 2) {
+        EXPECT_NE(o.err.find("usage: ponyaran-render PICTURE [options]"), std::string::npos) << o.err;
+    } else {
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(Names(), std::vector<std::string>{"face.bmp"});
+}
+
+const std::string Pic = "{dir}/face.bmp";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInvocation,
+    ::testing::Values(
+        BadCase{"no_picture", {}, 2, "PICTURE is required"},
+        BadCase{"unknown_option", {Pic, "--frob"}, 2, "--frob"},
+        BadCase{"two_pictures", {Pic, Pic}, 2, "not expected"},
+        BadCase{"unknown_effect", {Pic, "-e", "melt"}, 2, "unknown effect 'melt'"},
+        BadCase{"param_not_a_number", {Pic, "-p", "two"}, 2, "--param"},
+        BadCase{"weathering_param_0", {Pic, "-p", "0"}, 2, "--param 0 is outside 1-8"},
+        BadCase{"weathering_param_9", {Pic, "--effect", "weather-left", "--param", "9"}, 2, "outside 1-8"},
+        BadCase{"antlion_param_17", {Pic, "-e", "antlion", "-p", "17"}, 2, "outside 1-16"},
+        BadCase{"burst_param_4", {Pic, "-e", "burst", "-p", "4"}, 2, "outside 1-3"},
+        BadCase{"rate_0", {Pic, "-r", "0"}, 2, "--rate 0 is outside 1-4"},
+        BadCase{"rate_5", {Pic, "--rate", "5"}, 2, "--rate 5 is outside 1-4"},
+        BadCase{"order_unknown", {Pic, "--order", "up"}, 2, "--order must be asc or desc"},
+        BadCase{"bg_one_number", {Pic, "--bg", "3"}, 2, "--bg wants X,Y"},
+        BadCase{"bg_past_the_right_edge", {Pic, "--bg", "40,0"}, 2, "--bg 40,0 lies outside the 40x30 picture"},
+        BadCase{"bg_past_the_bottom", {Pic, "--bg", "0,30"}, 2, "outside the 40x30 picture"},
+        BadCase{"bg_negative", {Pic, "--bg", "-1,5"}, 2, "outside the 40x30 picture"},
+        BadCase{"missing_picture", {"{dir}/nothing.bmp"}, 1, "nothing.bmp: cannot open the file: No such file"},
+        BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
+        BadCase{"corpus_short_file", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
+                1, "shortfile.bmp: the file ends inside the pixel data"},
+        BadCase{"corpus_really_big", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
+                1, "reallybig.bmp"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Render, a_file_that_is_not_a_bmp_is_refused_with_the_readers_reason)
+{
+    std::ofstream(dir / "notes.bmp") << "these are not pixels\n";
+    const Outcome o = Run({"{dir}/notes.bmp"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("notes.bmp: "), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+}
+
+// ---- pictures that may not run ---------------------------------------------
+
+struct RefusedCase {
+    const char* name;
+    int width, height;
+    int foreground;  // the first `foreground` pixels in row order are black
+    std::vector<const char*> message;
+};
+
+class MayNotRun : public Render, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(MayNotRun, exits_3_and_says_the_numbers)
+{
+    const RefusedCase& c = GetParam();
+    Picture("face.bmp", c.width, c.height,
+            [&](int x, int y) { return y * c.width + x < c.foreground ? clBlack : clWhite; });
+    const Outcome o = Run({"{dir}/face.bmp"});
+    EXPECT_EQ(o.status, 3);
+    for (const char* part : c.message)
+        EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_TRUE(Frames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MayNotRun,
+    ::testing::Values(RefusedCase{"width_193", 193, 10, 5, {"193x10 pixels", "larger than 192x192"}},
+                      RefusedCase{"height_193", 10, 193, 5, {"10x193 pixels", "larger than 192x192"}},
+                      RefusedCase{"all_background", 20, 20, 0, {"0 foreground pixels", "#FFFFFF", "1 to 4096"}},
+                      RefusedCase{"count_4097", 100, 100, 4097, {"4097 foreground pixels", "1 to 4096"}},
+                      RefusedCase{"too_large_and_too_many", 200, 200, 5000,
+                                  {"200x200 pixels", "5000 foreground pixels"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Render, a_one_pixel_picture_is_all_background)
+{
+    Picture("face.bmp", 1, 1, [](int, int) { return clBlack; });
+    const Outcome o = Run({"{dir}/face.bmp"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("0 foreground pixels"), std::string::npos) << o.err;
+}
+
+TEST_F(Render, the_largest_picture_that_may_run_runs)
+{
+    // 192 x 192 with exactly 4096 foreground pixels: the first 4096 in row order.
+    Picture("face.bmp", 192, 192, [](int x, int y) { return y * 192 + x < 4096 ? clBlack : clWhite; });
+    const Outcome o = Run({"{dir}/face.bmp", "-q"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(Frames().empty());
+}
+
+TEST_F(Render, bg_picks_the_background_like_a_press_on_the_picture)
+{
+    // Black on white; taking black as the background leaves the white as the
+    // foreground: 100 - 12 = 88 pixels.
+    Picture("face.bmp", 10, 10, [](int x, int y) { return x < 3 && y < 4 ? clBlack : clWhite; });
+    const Outcome o = Run({"{dir}/face.bmp", "--bg", "2,3"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("background #000000, 88 particles"), std::string::npos) << o.out;
+}
+
+// ---- frames that cannot be written ---------------------------------------------
+
+TEST_F(Render, a_folder_in_the_way_stops_the_render_and_keeps_the_frames_before)
+{
+    Sprite("face.bmp");
+    fs::create_directory(dir / "face_002.bmp");
+    const Outcome o = Run({"{dir}/face.bmp"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("face_002.bmp: cannot write the file"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"face.bmp", "face_000.bmp", "face_001.bmp", "face_002.bmp"}));
+    // The two frames before are whole pictures.
+    for (const char* name : {"face_000.bmp", "face_001.bmp"}) {
+        TBitmap frame;
+        EXPECT_NO_THROW(frame.LoadFromFile((dir / name).string())) << name;
+        EXPECT_EQ(frame.Width(), 48);
+    }
+}
+
+TEST_F(Render, a_missing_output_folder_gives_the_systems_reason)
+{
+    Sprite("face.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/no/such/folder/face"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("face_000.bmp: cannot write the file: No such file or directory"), std::string::npos)
+        << o.err;
+}
+
+// ---- what a run writes -------------------------------------------------------
+
+TEST_F(Render, prints_one_summary_line_and_writes_the_frames_beside_the_picture)
+{
+    Sprite("face.bmp");
+    const Outcome o = Run({"{dir}/face.bmp"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");  // no progress when stderr is not a terminal
+    const std::vector<fs::path> frames = Frames();
+    ASSERT_FALSE(frames.empty());
+    const std::string expected = (dir / "face.bmp").string() + ": 48x40, background #FFFFFF, 697 particles, " +
+                                 std::to_string(frames.size()) + " frames written: " +
+                                 (dir / "face_000.bmp").string() + " .. " + frames.back().string() + "\n";
+    EXPECT_EQ(o.out, expected);
+}
+
+TEST_F(Render, quiet_prints_nothing)
+{
+    Sprite("face.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "--quiet"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(Frames().empty());
+}
+
+struct BaseCase {
+    const char* name;
+    const char* picture;
+    std::vector<std::string> extra;
+    const char* firstFrame;
+};
+
+class BasePath : public Render, public ::testing::WithParamInterface<BaseCase> {};
+
+TEST_P(BasePath, names_the_frames)
+{
+    const BaseCase& c = GetParam();
+    Sprite(c.picture);
+    std::vector<std::string> args{"{dir}/" + std::string(c.picture), "-q"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Outcome o = Run(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::exists(dir / c.firstFrame)) << ::testing::PrintToString(Names());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BasePath,
+    ::testing::Values(BaseCase{"drops_the_extension", "face.bmp", {}, "face_000.bmp"},
+                      BaseCase{"drops_four_characters_whatever_they_are", "face.dib", {}, "face_000.bmp"},
+                      BaseCase{"drops_four_characters_of_a_short_extension", "sprite.bm", {}, "sprit_000.bmp"},
+                      BaseCase{"drops_characters_not_bytes", "ぽにゃらん", {}, "ぽ_000.bmp"},
+                      BaseCase{"out_overrides", "face.bmp", {"-o", "{dir}/anim"}, "anim_000.bmp"},
+                      BaseCase{"descending_starts_at_100", "face.bmp", {"--order", "desc"}, "face_100.bmp"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Render, overwrites_the_frames_of_an_earlier_run)
+{
+    Sprite("face.bmp");
+    std::ofstream(dir / "face_000.bmp") << "old";
+    const Outcome o = Run({"{dir}/face.bmp", "-q"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    TBitmap frame;
+    EXPECT_NO_THROW(frame.LoadFromFile((dir / "face_000.bmp").string()));
+}
+
+TEST_F(Render, a_single_waiting_pixel_gives_one_frame_of_the_unmoved_picture)
+{
+    // Weathering right, one black pixel at column 0, row 0: it finishes its
+    // wait of 96 steps unmoved and unfaded, is drawn, and leaves the picture
+    // upward in step 97.
+    const fs::path picture = Picture("face.bmp", 2, 1, [](int x, int) { return x == 0 ? clBlack : clWhite; });
+    const Outcome o = Run({"{dir}/face.bmp"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("1 particle, 1 frame written"), std::string::npos) << o.out;
+    ASSERT_EQ(Frames().size(), 1u);
+    EXPECT_EQ(ReadBytes(dir / "face_000.bmp"), ReadBytes(picture));
+}
+
+// The renderer writes what the shared run loop writes in the first run of a
+// process, byte for byte, as the window does.
+struct SameCase {
+    const char* name;
+    std::vector<std::string> args;
+    RunSettings settings;
+    int bgX, bgY;  // -1: the bottom-right pixel
+};
+
+class SameAsTheRunLoop : public Render, public ::testing::WithParamInterface<SameCase> {};
+
+TEST_P(SameAsTheRunLoop, byte_for_byte)
+{
+    const SameCase& c = GetParam();
+    const fs::path picture = Sprite("face.bmp", 40, 36);
+    std::vector<std::string> args{picture.string(), "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    ResetRandomForTesting();
+    ResetPoolForTesting();
+    workBitmap->LoadFromFile(picture.string());
+    pristineBitmap->LoadFromFile(picture.string());
+    frameBasePath = (dir / "face").string();
+    imageWidth = workBitmap->Width();
+    imageHeight = workBitmap->Height();
+    bgColor = c.bgX < 0 ? workBitmap->Canvas().Pixels(imageWidth - 1, imageHeight - 1)
+                        : workBitmap->Canvas().Pixels(c.bgX, c.bgY);
+    std::map<std::string, std::vector<std::uint8_t>> expected;
+    RunCallbacks callbacks;
+    frameTick = true;
+    callbacks.pumpMessages = [] { frameTick = true; };
+    callbacks.showFrame = [] {};
+    callbacks.writeFrame = [&](const std::string& name) { expected[name] = workBitmap->SaveToMemory(); };
+    RunAnimation(c.settings, callbacks);
+    ResetRandomForTesting();
+    ResetPoolForTesting();
+
+    const std::vector<fs::path> frames = Frames();
+    ASSERT_EQ(frames.size(), expected.size());
+    ASSERT_FALSE(frames.empty());
+    for (const fs::path& f : frames) {
+        ASSERT_EQ(expected.count(f.string()), 1u) << f;
+        EXPECT_EQ(ReadBytes(f), expected[f.string()]) << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameAsTheRunLoop,
+    ::testing::Values(
+        SameCase{"weather_right", {}, {EffectKind::WeatherRight, 1, 4, FrameOrder::Ascending}, -1, -1},
+        SameCase{"weather_left_fast_sampled",
+                 {"-e", "weather-left", "-p", "5", "-r", "3"},
+                 {EffectKind::WeatherLeft, 5, 3, FrameOrder::Ascending},
+                 -1,
+                 -1},
+        SameCase{"antlion_descending",
+                 {"-e", "antlion", "-p", "7", "--order", "desc"},
+                 {EffectKind::Antlion, 7, 4, FrameOrder::Descending},
+                 -1,
+                 -1},
+        SameCase{"burst_blocks_every_fourth",
+                 {"-e", "burst", "-p", "3", "-r", "1"},
+                 {EffectKind::Burst, 3, 1, FrameOrder::Ascending},
+                 -1,
+                 -1},
+        SameCase{"burst_picked_background", {"-e", "burst", "--bg", "20,18"}, {EffectKind::Burst, 1, 4, FrameOrder::Ascending}, 20, 18}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- golden runs -------------------------------------------------------------
+
+// The SHA-256 of the frames of a run, concatenated in name order.
+std::string Sha256Of(const std::vector<fs::path>& frames, const fs::path& scratch)
+{
+    {
+        std::ofstream all(scratch, std::ios::binary);
+        for (const fs::path& f : frames) {
+            const std::string bytes = ReadText(f);
+            all.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+    }
+    const std::string command = "sha256sum '" + scratch.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    char digest[65] = {};
+    const std::size_t got = std::fread(digest, 1, 64, pipe);
+    ::pclose(pipe);
+    fs::remove(scratch);
+    return std::string(digest, got);
+}
+
+enum class GoldenPicture { Sprite24, Sprite32, Sprite8, Full192, CorpusPal1 };
+
+struct GoldenCase {
+    const char* name;
+    GoldenPicture picture;
+    std::vector<std::string> args;
+    std::size_t frames;
+    const char* sha256;
+};
+
+class Golden : public Render, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(Golden, complete_run_gives_the_pinned_frames)
+{
+    const GoldenCase& c = GetParam();
+    fs::path picture;
+    switch (c.picture) {
+    case GoldenPicture::Sprite24: picture = Sprite("face.bmp"); break;
+    case GoldenPicture::Sprite32: picture = Sprite("face.bmp", 48, 40, PixelFormat{32, {}}); break;
+    case GoldenPicture::Sprite8: {
+        PixelFormat format{8, {}};
+        for (int i = 0; i < 256; ++i)
+            format.palette.push_back(RGBColor(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                              static_cast<std::uint8_t>(i * 7)));
+        format.palette[255] = clWhite;
+        picture = Sprite("face.bmp", 48, 40, format);
+        break;
+    }
+    case GoldenPicture::Full192:
+        // 4096 foreground pixels in a 64 x 64 square in the middle of 192 x 192.
+        picture = Picture("face.bmp", 192, 192, [](int x, int y) {
+            return x >= 64 && x < 128 && y >= 64 && y < 128
+                       ? RGBColor(static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2), 200)
+                       : clBlack;
+        });
+        break;
+    case GoldenPicture::CorpusPal1:
+        picture = dir / "face.bmp";
+        fs::copy_file(std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/g/pal1.bmp", picture);
+        break;
+    }
+    std::vector<std::string> args{picture.string(), "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<fs::path> frames = Frames();
+    EXPECT_EQ(frames.size(), c.frames);
+    EXPECT_EQ(Sha256Of(frames, dir / ".all"), c.sha256);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Golden,
+    ::testing::Values(
+        GoldenCase{"weather_right_24bit", GoldenPicture::Sprite24, {}, 24,
+                   "4abf3b7aed646529e17c52c95c0a334e6ed105d39c94ec297a253138798c0148"},
+        GoldenCase{"weather_left_speed_3_every_third_32bit", GoldenPicture::Sprite32, {"-e", "weather-left", "-p", "3", "-r", "2"}, 6,
+                   "9517b3053855afe4a2074e1626f341b6360bb4c594f3533c820be8da4d39bd6f"},
+        GoldenCase{"antlion_5_descending_24bit", GoldenPicture::Sprite24, {"-e", "antlion", "-p", "5", "--order", "desc"}, 16,
+                   "00725c76a55451458f7b8e6e7ab1f92298c8a61b0ac4ef8b6ed7cd84c1e02216"},
+        GoldenCase{"burst_2_palette_8bit", GoldenPicture::Sprite8, {"-e", "burst", "-p", "2"}, 16,
+                   "cdfc18d254b8fe103f94ac752b11db4de9c3d3d5b309272e6bdb9787cf29c32e"},
+        GoldenCase{"weather_right_192_with_4096", GoldenPicture::Full192, {}, 46,
+                   "17807aabe66e6a3a916b485662b321fa686c89c758077027aea413bf69a5e4e8"},
+        GoldenCase{"burst_3_corpus_1bit", GoldenPicture::CorpusPal1, {"-e", "burst", "-p", "3"}, 19,
+                   "ebb7a4c344b9a45b3d987f329507721492ac78dc94be27a94ccbf32d89165220"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Render, help_and_version_exit_0)
+{
+    const Outcome help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: ponyaran-render PICTURE [options]", 0), 0u);
+    for (const char* option : {"--effect", "--param", "--rate", "--order", "--bg", "--out", "--quiet", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    const Outcome version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "ponyaran-render " PONYARAN_VERSION "\n");
+}
+
+} // namespace
