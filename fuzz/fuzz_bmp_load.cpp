@@ -1,0 +1,24 @@
+// libFuzzer target for the BMP reader: any bytes either load or throw
+// BmpError; a picture that loads must survive a write and a second read.
+#include "platform/Bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromMemory(data, size, "fuzz.bmp");
+    } catch (const BmpError&) {
+        return 0;
+    }
+    if (bitmap.Pixels().size() != static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()))
+        __builtin_trap();
+    const std::vector<std::uint8_t> bytes = bitmap.SaveToMemory();
+    TBitmap again;
+    again.LoadFromMemory(bytes.data(), bytes.size(), "again.bmp");
+    if (again.Pixels() != bitmap.Pixels() || !(again.Format() == bitmap.Format()))
+        __builtin_trap();
+    return 0;
+}
