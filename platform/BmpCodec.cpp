@@ -632,19 +632,25 @@ public:
             indices_[format.palette[i] & 0x00FFFFFF] = static_cast<std::uint8_t>(i);
     }
 
-    std::uint8_t IndexOf(TColor color) const
+    std::uint8_t IndexOf(TColor color)
     {
-        const auto found = indices_.find(color & 0x00FFFFFF);
-        if (found != indices_.end())
-            return found->second;
-        // A bitmap only holds colours of its table; this keeps a stray value
-        // from being written as a wrong index all the same.
-        return indices_.at(format_.Representable(color));
+        color &= 0x00FFFFFF;
+        // Neighbouring pixels mostly share a colour.
+        if (color == lastColor_)
+            return lastIndex_;
+        const auto found = indices_.find(color);
+        // A bitmap only holds colours of its table; the nearest entry keeps a
+        // stray value from being written as a wrong index all the same.
+        lastIndex_ = found != indices_.end() ? found->second : indices_.at(format_.Representable(color));
+        lastColor_ = color;
+        return lastIndex_;
     }
 
 private:
     const PixelFormat& format_;
     std::unordered_map<TColor, std::uint8_t> indices_;
+    TColor lastColor_ = clInvalid;
+    std::uint8_t lastIndex_ = 0;
 };
 
 constexpr std::uint32_t LCS_sRGB = 0x73524742;  // 'sRGB'
@@ -773,33 +779,30 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const
         out.U8(0);
     }
 
-    const std::size_t padding = static_cast<std::size_t>(stride - (width * bits + 7) / 8);
+    // The rows go straight into the sized buffer, whose zeros are the padding.
+    std::vector<std::uint8_t> bytes = out.Take();
+    bytes.resize(static_cast<std::size_t>(fileSize), 0);
     const colormasks::Masks masks = colormasks::EffectiveMasks(format_);
     const Channel red = colormasks::ChannelOf(masks.red);
     const Channel green = colormasks::ChannelOf(masks.green);
     const Channel blue = colormasks::ChannelOf(masks.blue);
-    const IndexFinder finder(format_);
-    for (std::uint64_t y = height; y-- > 0;) {
+    IndexFinder finder(format_);
+    for (std::uint64_t y = 0; y < height; ++y) {
         const TColor* row = pixels_.data() + y * width;
+        // Rows are stored bottom-up.
+        std::uint8_t* p = bytes.data() + dataOffset + (height - 1 - y) * stride;
         if (format_.IsPalettised()) {
-            unsigned byte = 0;
-            unsigned filled = 0;
             for (std::uint64_t x = 0; x < width; ++x) {
-                byte = (byte << bits) | finder.IndexOf(row[x]);
-                filled += static_cast<unsigned>(bits);
-                if (filled == 8) {
-                    out.U8(static_cast<std::uint8_t>(byte));
-                    byte = 0;
-                    filled = 0;
-                }
+                const std::uint64_t bit = x * bits;
+                // Pixels fill a byte from its high bits down.
+                p[bit / 8] = static_cast<std::uint8_t>(p[bit / 8] | finder.IndexOf(row[x]) << (8 - bits - bit % 8));
             }
-            if (filled > 0)
-                out.U8(static_cast<std::uint8_t>(byte << (8 - filled)));
-        } else if (bits == 24) {
-            for (std::uint64_t x = 0; x < width; ++x) {
-                out.U8(BlueOf(row[x]));
-                out.U8(GreenOf(row[x]));
-                out.U8(RedOf(row[x]));
+        } else if (bits == 24 || (bits == 32 && !masked)) {
+            const std::uint64_t step = bits / 8;
+            for (std::uint64_t x = 0; x < width; ++x, p += step) {
+                p[0] = BlueOf(row[x]);
+                p[1] = GreenOf(row[x]);
+                p[2] = RedOf(row[x]);
             }
         } else {
             for (std::uint64_t x = 0; x < width; ++x) {
@@ -808,15 +811,12 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const
                 const std::uint32_t value = (colormasks::Narrow(RedOf(c), red) << red.shift) |
                                             (colormasks::Narrow(GreenOf(c), green) << green.shift) |
                                             (colormasks::Narrow(BlueOf(c), blue) << blue.shift) | masks.alpha;
-                if (bits == 16)
-                    out.U16(value);
-                else
-                    out.U32(value);
+                for (std::uint64_t k = 0; k < bits / 8; ++k)
+                    *p++ = static_cast<std::uint8_t>(value >> (8 * k));
             }
         }
-        out.Zeros(padding);
     }
-    return out.Take();
+    return bytes;
 }
 
 void TBitmap::SaveToFile(const std::string& path) const

@@ -42,6 +42,8 @@ constexpr std::uint8_t Expand(std::uint32_t v, const Channel& c)
 {
     if (c.width == 0)
         return 0;
+    if (c.width == 8)
+        return static_cast<std::uint8_t>(v);
     return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + c.max / 2) / c.max);
 }
 
@@ -52,7 +54,7 @@ constexpr std::uint32_t Narrow(std::uint8_t v8, const Channel& c)
 {
     if (c.width == 0)
         return 0;
-    if (c.width < 8)
+    if (c.width <= 8)
         return static_cast<std::uint32_t>(v8 >> (8 - c.width));
     return static_cast<std::uint32_t>((std::uint64_t{v8} * c.max + 127) / 255);
 }

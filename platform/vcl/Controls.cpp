@@ -53,9 +53,8 @@ void TControl::SetParent(TWinControl* parent)
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     parent_ = parent;
-    const QRect bounds = widget_->geometry();
+    // The widget keeps its place; the new parent's font may resize it.
     widget_->setParent(parent ? parent->ClientWidget() : nullptr);
-    widget_->setGeometry(bounds);
     if (parent) {
         parent->controls_.push_back(this);
         widget_->show();

@@ -4,7 +4,6 @@
 #include "platform/vcl/Widgets.h"
 
 #include <QFontMetrics>
-#include <QGroupBox>
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new LabelWidget)
 {
@@ -61,23 +60,14 @@ void TLabel::ApplyFontColor()
     Widget()->setPalette(palette);
 }
 
-TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, new QGroupBox)
-{
-    // The frame runs through the middle of the caption's line, and the
-    // caption hides it there, so that a control placed just below the top
-    // edge sits inside the frame.
-    Widget()->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 0px; margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
-        " padding: 0px 1px; background-color: palette(window); }"));
-}
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, new GroupBoxWidget) {}
 
 std::string TGroupBox::Caption() const
 {
-    return FromQString(static_cast<QGroupBox*>(Widget())->title());
+    return FromQString(static_cast<GroupBoxWidget*>(Widget())->Caption());
 }
 
 void TGroupBox::SetCaption(const std::string& caption)
 {
-    static_cast<QGroupBox*>(Widget())->setTitle(ToQString(caption));
+    static_cast<GroupBoxWidget*>(Widget())->SetCaption(ToQString(caption));
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
 
@@ -55,6 +56,41 @@ protected:
         if (event->type() == QEvent::FontChange && fontChanged)
             fontChanged();
     }
+};
+
+// A group box: an etched frame whose top edge runs through the middle of the
+// caption's line, the caption drawn over it near the left. Controls placed
+// just below the top edge sit inside the frame.
+class GroupBoxWidget : public QWidget {
+public:
+    const QString& Caption() const { return caption_; }
+    void SetCaption(const QString& caption)
+    {
+        caption_ = caption;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int top = metrics.height() / 2;
+        const QRect frame = rect().adjusted(0, top, -2, -2);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(frame);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.translated(1, 1));
+        if (caption_.isEmpty())
+            return;
+        const QRect text(8, 0, metrics.horizontalAdvance(caption_) + 2, metrics.height());
+        painter.fillRect(text, palette().color(QPalette::Window));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(text, Qt::AlignCenter, caption_);
+    }
+
+private:
+    QString caption_;
 };
 
 // A form's top-level window.
