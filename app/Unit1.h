@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/vcl/Vcl.h"
+
+#include <string>
+
+// The main window: the picture on the left, the facts about it and the
+// effect's settings on the right, the commands in the menu.
+class TForm1 : public TForm {
+public:
+    TGroupBox* GroupBox2;
+    TLabel* Label3;
+    TLabel* Label_x;
+    TLabel* Label4;
+    TLabel* Label_y;
+    TLabel* Label1;
+    TLabel* Label_Pixcnt;
+    TLabel* Label2;
+    TLabel* Label_Color;
+    TLabel* Label_Colorsmp;
+    TGroupBox* GroupBox1;
+    TLabel* Label8;
+    TTrackBar* TrackBar1;
+    TLabel* Lb_min;
+    TLabel* Lb_max;
+    TLabel* Label_FC;
+    TLabel* Label6;
+    TLabel* Label5;
+    TTrackBar* smp_r;
+    TLabel* Label10;
+    TLabel* Label11;
+    TPanel* Panel1;
+    TImage* Image1;
+    TMainMenu* MainMenu1;
+    TMenuItem* load1;
+    TMenuItem* Effect1;
+    TMenuItem* N1;
+    TMenuItem* N2;
+    TMenuItem* N5;
+    TMenuItem* N6;
+    TMenuItem* Filenum1;
+    TMenuItem* N3;
+    TMenuItem* N4;
+    TMenuItem* Run1;
+    TOpenDialog* OpenDialog1;
+    TTimer* Timer1;
+
+    void load1Click(TObject* Sender);
+    void Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void N1Click(TObject* Sender);
+    void Run1Click(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void TrackBar1Change(TObject* Sender);
+    void N3Click(TObject* Sender);
+
+    explicit TForm1(TComponent* Owner);
+
+    // Loading after the file is chosen: the Load command, and a picture named
+    // on the command line.
+    void OpenPicture(const std::string& fileName);
+
+private:
+    void ShowBackground();
+};
+
+extern TForm1* Form1;

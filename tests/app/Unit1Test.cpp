@@ -1,0 +1,741 @@
+// The main window: start-up, layout, the small handlers, the effect table,
+// Load and the background pick, and Run.
+
+#include "AppTestSupport.h"
+
+#include "app/EffectSettings.h"
+#include "app/Unit1.h"
+#include "image/ImageState.h"
+#include "particles/Particle.h"
+#include "particles/Random.h"
+#include "runloop/RunLoop.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMenuBar>
+#include <QRawFont>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(TColor)
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+bool IsRed(TLabel* label)
+{
+    return label->Font()->Color() == clRed;
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() && a.Pixels() == b.Pixels();
+}
+
+}  // namespace
+
+class Unit1Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form_;
+    QTemporaryDir folder_;
+    QStringList shown_;  // "caption|text" of every error box
+    // What the Load dialog answers, and what it was opened with.
+    std::optional<std::string> answer_;
+    QStringList dialogSettings_;
+
+    TForm1* form() { return form_.get(); }
+
+    void Load(const std::string& path)
+    {
+        answer_ = path;
+        form()->load1->Action()->trigger();
+    }
+
+    std::string Write(const QString& name, int width, int height, int foreground,
+                      TColor background = clWhite, TColor foregroundColor = RGBColor(0, 0, 255))
+    {
+        TBitmap picture;
+        MakePicture(picture, width, height, foreground, background, foregroundColor);
+        return WritePicture(folder_.path(), name, picture);
+    }
+
+    std::map<QString, TControl*> Controls()
+    {
+        TForm1* f = form();
+        return {{"Panel1", f->Panel1},       {"Image1", f->Image1},       {"GroupBox2", f->GroupBox2},
+                {"Label3", f->Label3},       {"Label_x", f->Label_x},     {"Label4", f->Label4},
+                {"Label_y", f->Label_y},     {"Label1", f->Label1},       {"Label_Pixcnt", f->Label_Pixcnt},
+                {"Label2", f->Label2},       {"Label_Color", f->Label_Color}, {"Label_Colorsmp", f->Label_Colorsmp},
+                {"GroupBox1", f->GroupBox1}, {"Label8", f->Label8},       {"TrackBar1", f->TrackBar1},
+                {"Lb_min", f->Lb_min},       {"Lb_max", f->Lb_max},       {"Label_FC", f->Label_FC},
+                {"Label6", f->Label6},       {"Label5", f->Label5},       {"smp_r", f->smp_r},
+                {"Label10", f->Label10},     {"Label11", f->Label11}};
+    }
+
+    std::map<QString, TMenuItem*> Items()
+    {
+        TForm1* f = form();
+        return {{"N1", f->N1}, {"N2", f->N2}, {"N5", f->N5}, {"N6", f->N6}, {"N3", f->N3}, {"N4", f->N4}};
+    }
+
+    // Everything a Load or a press may change.
+    QStringList Snapshot()
+    {
+        TForm1* f = form();
+        QStringList s;
+        for (TLabel* label : {f->Label_x, f->Label_y, f->Label_Pixcnt, f->Label_Color, f->Label_FC})
+            s << Q(label->Caption()) << QString::number(label->Font()->Color());
+        s << QString::number(f->Label_Colorsmp->Color()) << QString::number(f->Label_Colorsmp->Width());
+        s << QString::number(f->Run1->Enabled()) << QString::number(imageWidth) << QString::number(imageHeight)
+          << QString::number(bgColor) << Q(frameBasePath);
+        s << QString::number(qHash(QByteArray(reinterpret_cast<const char*>(workBitmap->Pixels().data()),
+                                              static_cast<qsizetype>(workBitmap->Pixels().size() * 4))));
+        s << QString::number(qHash(QByteArray(
+            reinterpret_cast<const char*>(f->Image1->Picture()->Bitmap().Pixels().data()),
+            static_cast<qsizetype>(f->Image1->Picture()->Bitmap().Pixels().size() * 4))));
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        CreateImageState();
+        TOpenDialog::SetExecuteHookForTesting([this](TOpenDialog& dialog) {
+            dialogSettings_.append(Q(dialog.DefaultExt() + " " + dialog.FileName()));
+            if (!answer_)
+                return false;
+            dialog.SetFileName(*answer_);
+            return true;
+        });
+        Application->SetMessageBoxHookForTesting([this](const std::string& caption, const std::string& text) {
+            shown_.append(Q(caption + "|" + text));
+        });
+    }
+
+    void init()
+    {
+        workBitmap->Create(0, 0);
+        pristineBitmap->Create(0, 0);
+        imageWidth = 0;
+        imageHeight = 0;
+        bgColor = 0;
+        frameBasePath.clear();
+        frameTick = false;
+        shown_.clear();
+        dialogSettings_.clear();
+        answer_.reset();
+        form_ = std::make_unique<TForm1>(nullptr);
+    }
+
+    void cleanup() { form_.reset(); }
+
+    // --- start-up and layout ------------------------------------------------
+
+    void starts_with_the_designed_state()
+    {
+        TForm1* f = form();
+        QCOMPARE(Q(f->Caption()), QStringLiteral("ぽにゃらん ver1.0"));
+        QCOMPARE(Q(f->Label_FC->Caption()), QStringLiteral("1"));
+        QCOMPARE(Q(f->Lb_min->Caption()), QStringLiteral("1"));
+        QCOMPARE(Q(f->Lb_max->Caption()), QStringLiteral("8"));
+        QCOMPARE(Q(f->GroupBox1->Caption()), QStringLiteral("風化（右）"));
+        QCOMPARE(Q(f->Label8->Caption()), QStringLiteral("風化速度"));
+        QVERIFY(!f->Run1->Enabled());
+        QVERIFY(f->N1->Checked() && f->N3->Checked());
+        QVERIFY(!f->N2->Checked() && !f->N5->Checked() && !f->N6->Checked() && !f->N4->Checked());
+        QCOMPARE(f->TrackBar1->Min(), 1);
+        QCOMPARE(f->TrackBar1->Max(), 8);
+        QCOMPARE(f->TrackBar1->Position(), 1);
+        QCOMPARE(f->smp_r->Min(), 1);
+        QCOMPARE(f->smp_r->Max(), 4);
+        QCOMPARE(f->smp_r->Position(), 4);
+        for (TTrackBar* bar : {f->TrackBar1, f->smp_r}) {
+            QCOMPARE(bar->Frequency(), 1);
+            QCOMPARE(bar->TickMarks(), TTickMark::tmBottomRight);
+        }
+        for (TLabel* label : {f->Label_x, f->Label_y, f->Label_Pixcnt, f->Label_Color})
+            QCOMPARE(Q(label->Caption()), QString());
+        QCOMPARE(f->Image1->Picture()->Bitmap().Width(), 0);
+        QCOMPARE(f->Timer1->Interval(), 100);
+        QVERIFY(f->Timer1->Enabled());
+        QCOMPARE(f->Color(), clBtnFace);
+    }
+
+    void menu_bar_reads_as_designed()
+    {
+        TForm1* f = form();
+        QStringList bar;
+        for (QAction* action : f->MenuBar()->actions())
+            bar << action->text();
+        QCOMPARE(bar, (QStringList{"Load", "Effect", "Filenum", "Run"}));
+        const std::map<QString, std::pair<QString, int>> items{
+            {"N1", {"風化（右）", 0}}, {"N2", {"風化（左）", 1}}, {"N5", {"蟻地獄", 2}},
+            {"N6", {"破裂", 3}},       {"N3", {"昇順", 0}},       {"N4", {"降順", 0}}};
+        for (const auto& [name, item] : Items()) {
+            QCOMPARE(Q(item->Caption()), items.at(name).first);
+            QCOMPARE(item->Tag(), items.at(name).second);
+            QVERIFY(item->RadioItem());
+        }
+        QCOMPARE(f->N1->Parent(), f->Effect1);
+        QCOMPARE(f->N4->Parent(), f->Filenum1);
+    }
+
+    void controls_stand_where_designed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<int>("edges");  // 0: all four, 1: left and top, 2: right edge and top
+        QTest::newRow("Panel1") << "Panel1" << "" << QRect(8, 8, 200, 200) << 0;
+        QTest::newRow("Image1") << "Image1" << "Panel1" << QRect(4, 4, 192, 192) << 0;
+        QTest::newRow("GroupBox2") << "GroupBox2" << "" << QRect(216, 8, 185, 89) << 0;
+        QTest::newRow("Label3") << "Label3" << "GroupBox2" << QRect(24, 16, 38, 12) << 1;
+        QTest::newRow("Label_x") << "Label_x" << "GroupBox2" << QRect(110, 16, 4, 12) << 2;
+        QTest::newRow("Label4") << "Label4" << "GroupBox2" << QRect(24, 32, 39, 12) << 1;
+        QTest::newRow("Label_y") << "Label_y" << "GroupBox2" << QRect(110, 32, 4, 12) << 2;
+        QTest::newRow("Label1") << "Label1" << "GroupBox2" << QRect(24, 48, 41, 12) << 1;
+        QTest::newRow("Label_Pixcnt") << "Label_Pixcnt" << "GroupBox2" << QRect(110, 48, 4, 12) << 2;
+        QTest::newRow("Label2") << "Label2" << "GroupBox2" << QRect(24, 64, 53, 12) << 1;
+        QTest::newRow("Label_Color") << "Label_Color" << "GroupBox2" << QRect(80, 64, 4, 12) << 1;
+        QTest::newRow("Label_Colorsmp") << "Label_Colorsmp" << "GroupBox2" << QRect(128, 64, 4, 12) << 1;
+        QTest::newRow("GroupBox1") << "GroupBox1" << "" << QRect(216, 104, 185, 105) << 0;
+        QTest::newRow("Label8") << "Label8" << "GroupBox1" << QRect(8, 25, 48, 12) << 1;
+        QTest::newRow("TrackBar1") << "TrackBar1" << "GroupBox1" << QRect(80, 8, 97, 33) << 0;
+        QTest::newRow("Lb_min") << "Lb_min" << "GroupBox1" << QRect(88, 42, 6, 12) << 1;
+        QTest::newRow("Lb_max") << "Lb_max" << "GroupBox1" << QRect(164, 42, 6, 12) << 1;
+        QTest::newRow("Label_FC") << "Label_FC" << "GroupBox1" << QRect(125, 57, 4, 12) << 2;
+        QTest::newRow("Label6") << "Label6" << "GroupBox1" << QRect(8, 66, 63, 12) << 1;
+        QTest::newRow("Label5") << "Label5" << "GroupBox1" << QRect(40, 81, 30, 12) << 1;
+        QTest::newRow("smp_r") << "smp_r" << "GroupBox1" << QRect(80, 58, 97, 33) << 0;
+        QTest::newRow("Label10") << "Label10" << "GroupBox1" << QRect(88, 90, 18, 12) << 1;
+        QTest::newRow("Label11") << "Label11" << "GroupBox1" << QRect(164, 90, 6, 12) << 1;
+    }
+
+    void controls_stand_where_designed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, bounds);
+        QFETCH(int, edges);
+        std::map<QString, TControl*> controls = Controls();
+        TControl* control = controls.at(name);
+        TWinControl* expectedParent = parent.isEmpty() ? form() : dynamic_cast<TWinControl*>(controls.at(parent));
+        QCOMPARE(control->Parent(), expectedParent);
+        QCOMPARE(control->Top(), bounds.top());
+        if (edges == 0) {
+            QCOMPARE(QRect(control->Left(), control->Top(), control->Width(), control->Height()), bounds);
+        } else if (edges == 1) {
+            QCOMPARE(control->Left(), bounds.left());
+        } else {
+            QCOMPARE(control->Left() + control->Width(), bounds.left() + bounds.width());
+        }
+    }
+
+    void every_control_is_fully_visible()
+    {
+        form()->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form()->Widget()));
+        QVERIFY(form()->ClientWidth() >= 412);
+        QVERIFY(form()->ClientHeight() >= 213);
+        QVERIFY(form()->ClientWidget()->width() >= 412);
+        QVERIFY(form()->ClientWidget()->height() >= 213);
+        for (const auto& [name, control] : Controls()) {
+            const QRect area = control->Parent()->ClientWidget()->rect();
+            const QRect bounds(control->Left(), control->Top(), control->Width(), control->Height());
+            QVERIFY2(area.contains(bounds), qPrintable(name));
+            QVERIFY2(control->Widget()->isVisible(), qPrintable(name));
+            if (auto* label = dynamic_cast<TLabel*>(control)) {
+                const QFontMetrics metrics(label->Widget()->font());
+                QVERIFY2(label->Width() >= metrics.horizontalAdvance(Q(label->Caption())), qPrintable(name));
+            }
+        }
+    }
+
+    void window_is_fixed_at_its_outer_size()
+    {
+        form()->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form()->Widget()));
+        QCOMPARE(form()->Width(), 420);
+        QCOMPARE(form()->Height(), 259);
+        QCOMPARE(form()->Widget()->minimumSize(), form()->Widget()->maximumSize());
+        const Qt::WindowFlags flags = form()->Widget()->windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+    }
+
+    void tab_order_runs_through_the_sliders()
+    {
+        const std::vector<QWidget*> chain = form()->FocusChain();
+        QCOMPARE(chain, (std::vector<QWidget*>{form()->TrackBar1->Widget(), form()->smp_r->Widget()}));
+        QCOMPARE(form()->GroupBox2->TabOrder(), 0);
+        QCOMPARE(form()->GroupBox1->TabOrder(), 1);
+        QCOMPARE(form()->Panel1->TabOrder(), 2);
+    }
+
+    void japanese_captions_are_drawn_with_a_japanese_font()
+    {
+        const QFont font = form()->Label6->Widget()->font();
+        QCOMPARE(font.pixelSize(), 12);
+        const QString family = QFontInfo(font).family();
+        QVERIFY2(QFontDatabase::families(QFontDatabase::Japanese).contains(family), qPrintable(family));
+        const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Japanese);
+        for (const QString& caption : {QStringLiteral("風化（右）サンプリングレート蟻地獄破裂昇順降順初期角度"),
+                                       QStringLiteral("\u3000")})
+            for (const QChar c : caption)
+                QVERIFY2(raw.supportsCharacter(c), qPrintable(QString(c)));
+    }
+
+    // --- the small handlers ------------------------------------------------
+
+    void slider_shows_its_position()
+    {
+        TForm1* f = form();
+        f->TrackBar1->SetPosition(5);
+        QCOMPARE(Q(f->Label_FC->Caption()), QStringLiteral("5"));
+        static_cast<QSlider*>(f->TrackBar1->Widget())->setValue(7);  // as a drag does
+        QCOMPARE(Q(f->Label_FC->Caption()), QStringLiteral("7"));
+        const QStringList before = Snapshot();
+        f->smp_r->SetPosition(2);
+        QCOMPARE(Snapshot(), before);
+    }
+
+    void filenum_items_tick_like_radio_buttons_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("descending") << QStringList{"N4"} << false;
+        QTest::newRow("descending twice") << QStringList{"N4", "N4"} << false;
+        QTest::newRow("back to ascending") << QStringList{"N4", "N3"} << true;
+        QTest::newRow("ascending again") << QStringList{"N3"} << true;
+    }
+
+    void filenum_items_tick_like_radio_buttons()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, ascending);
+        std::map<QString, TMenuItem*> items = Items();
+        for (const QString& name : clicks)
+            items.at(name)->Action()->trigger();
+        QCOMPARE(form()->N3->Checked(), ascending);
+        QCOMPARE(form()->N4->Checked(), !ascending);
+        QCOMPARE(form()->N3->Action()->isChecked(), ascending);
+        QVERIFY(form()->N1->Checked());
+        QVERIFY(!form()->N2->Checked() && !form()->N5->Checked() && !form()->N6->Checked());
+    }
+
+    void effect_items_set_up_the_panel_data()
+    {
+        QTest::addColumn<QString>("before");  // an item chosen first, or empty
+        QTest::addColumn<int>("position");    // the slider's position then
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("groupCaption");
+        QTest::addColumn<QString>("paramCaption");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("expectedPosition");
+        QTest::newRow("antlion keeps 5") << "" << 5 << "N5" << "蟻地獄\u3000\u3000" << "初期角度\u3000" << 16 << 5;
+        QTest::newRow("burst pulls 16 to 3") << "N5" << 16 << "N6" << "破\u3000裂\u3000\u3000" << "破片規模\u3000" << 3
+                                             << 3;
+        QTest::newRow("left after right") << "N1" << 6 << "N2" << "風化（左）" << "風化速度\u3000" << 8 << 6;
+        QTest::newRow("right after burst") << "N6" << 2 << "N1" << "風化（右）" << "風化速度\u3000" << 8 << 2;
+        QTest::newRow("antlion again") << "N5" << 12 << "N5" << "蟻地獄\u3000\u3000" << "初期角度\u3000" << 16 << 12;
+    }
+
+    void effect_items_set_up_the_panel()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, position);
+        QFETCH(QString, chosen);
+        QFETCH(QString, groupCaption);
+        QFETCH(QString, paramCaption);
+        QFETCH(int, max);
+        QFETCH(int, expectedPosition);
+        TForm1* f = form();
+        std::map<QString, TMenuItem*> items = Items();
+        if (!before.isEmpty())
+            items.at(before)->Action()->trigger();
+        f->TrackBar1->SetPosition(position);
+        items.at(chosen)->Action()->trigger();
+        QCOMPARE(Q(f->GroupBox1->Caption()), groupCaption);
+        QCOMPARE(Q(f->Label8->Caption()), paramCaption);
+        QCOMPARE(f->TrackBar1->Min(), 1);
+        QCOMPARE(f->TrackBar1->Max(), max);
+        QCOMPARE(f->TrackBar1->Position(), expectedPosition);
+        QCOMPARE(Q(f->Lb_min->Caption()), QStringLiteral("1"));
+        QCOMPARE(Q(f->Lb_max->Caption()), QString::number(max));
+        QCOMPARE(Q(f->Label_FC->Caption()), QString::number(expectedPosition));
+        int ticked = 0;
+        for (TMenuItem* item : {f->N1, f->N2, f->N5, f->N6})
+            ticked += item->Checked() ? 1 : 0;
+        QCOMPARE(ticked, 1);
+        QVERIFY(items.at(chosen)->Checked());
+        QVERIFY(f->N3->Checked());
+    }
+
+    void effect_table_agrees_with_the_run_loop()
+    {
+        for (int tag = 0; tag < EffectCount; ++tag) {
+            const EffectSetting& row = EffectSettings[tag];
+            const ParamRange range = EffectParamRange(static_cast<EffectKind>(tag));
+            QCOMPARE(row.paramMin, range.min);
+            QCOMPARE(row.paramMax, range.max);
+            QCOMPARE(QString::fromUtf8(row.groupCaption).size(), 5);
+            QCOMPARE(QString::fromUtf8(row.paramCaption).size(), 5);
+        }
+    }
+
+    // --- Load ---------------------------------------------------------------
+
+    void load_shows_the_facts_and_the_run_rule_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("foreground");
+        QTest::addColumn<bool>("widthRed");
+        QTest::addColumn<bool>("heightRed");
+        QTest::addColumn<bool>("countRed");
+        QTest::addColumn<bool>("runEnabled");
+        QTest::newRow("192 x 192 with 4096") << 192 << 192 << 4096 << false << false << false << true;
+        QTest::newRow("193 wide") << 193 << 10 << 5 << true << false << false << false;
+        QTest::newRow("193 tall") << 10 << 193 << 5 << false << true << false << false;
+        QTest::newRow("4097 pixels") << 80 << 80 << 4097 << false << false << true << false;
+        QTest::newRow("all background") << 5 << 4 << 0 << false << false << true << false;
+        QTest::newRow("1 x 1") << 1 << 1 << 0 << false << false << true << false;
+        QTest::newRow("200 x 100") << 200 << 100 << 10 << true << false << false << false;
+        QTest::newRow("one pixel") << 3 << 3 << 1 << false << false << false << true;
+    }
+
+    void load_shows_the_facts_and_the_run_rule()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, foreground);
+        QFETCH(bool, widthRed);
+        QFETCH(bool, heightRed);
+        QFETCH(bool, countRed);
+        QFETCH(bool, runEnabled);
+        const TColor background = RGBColor(0x12, 0x34, 0x56);
+        const std::string path = Write("facts.bmp", width, height, foreground, background);
+        Load(path);
+        TForm1* f = form();
+        QCOMPARE(shown_, QStringList());
+        QCOMPARE(dialogSettings_, QStringList{"BMP *.BMP"});
+        QCOMPARE(imageWidth, width);
+        QCOMPARE(imageHeight, height);
+        QCOMPARE(bgColor, background);
+        QCOMPARE(Q(frameBasePath), Q(path).chopped(4));
+        QCOMPARE(Q(f->Label_x->Caption()), QString::number(width));
+        QCOMPARE(Q(f->Label_y->Caption()), QString::number(height));
+        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QString::number(foreground));
+        QCOMPARE(Q(f->Label_Color->Caption()), QStringLiteral("563412"));
+        QCOMPARE(f->Label_Colorsmp->Color(), background);
+        QCOMPARE(f->Label_Colorsmp->Width(), 16);
+        QCOMPARE(IsRed(f->Label_x), widthRed);
+        QCOMPARE(IsRed(f->Label_y), heightRed);
+        QCOMPARE(IsRed(f->Label_Pixcnt), countRed);
+        QCOMPARE(f->Label_Pixcnt->Font()->Color(), countRed ? clRed : clWindowText);
+        QCOMPARE(f->Run1->Enabled(), runEnabled);
+        QVERIFY(SamePixels(f->Image1->Picture()->Bitmap(), *workBitmap));
+        QVERIFY(SamePixels(*pristineBitmap, *workBitmap));
+        QVERIFY(workBitmap != pristineBitmap);
+    }
+
+    void each_load_opens_the_dialog_afresh()
+    {
+        Load(Write("first.bmp", 4, 4, 3));
+        answer_.reset();
+        form()->load1->Action()->trigger();  // cancelled
+        Load(Write("second.bmp", 4, 4, 3));
+        QCOMPARE(dialogSettings_, (QStringList{"BMP *.BMP", "BMP *.BMP", "BMP *.BMP"}));
+    }
+
+    void cancelled_load_changes_nothing()
+    {
+        Load(Write("kept.bmp", 6, 5, 7));
+        const QStringList before = Snapshot();
+        answer_.reset();
+        form()->load1->Action()->trigger();
+        QCOMPARE(Snapshot(), before);
+        QCOMPARE(shown_, QStringList());
+    }
+
+    void failed_load_changes_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing file") << QByteArray() << false;
+        QTest::newRow("not a bitmap") << QByteArray("hello, world") << true;
+        QTest::newRow("cut short") << QByteArray("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16) << true;
+    }
+
+    void failed_load_changes_nothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        Load(Write("good.bmp", 6, 5, 7));
+        const QStringList before = Snapshot();
+        const QString bad = folder_.path() + "/bad.bmp";
+        QFile::remove(bad);
+        if (exists) {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        Load(bad.toStdString());
+        QCOMPARE(Snapshot(), before);
+        QCOMPARE(shown_.size(), 1);
+        QVERIFY2(shown_.front().startsWith(QStringLiteral("ぽにゃらん|")), qPrintable(shown_.front()));
+        QVERIFY2(shown_.front().contains(QStringLiteral("bad.bmp")), qPrintable(shown_.front()));
+    }
+
+    void picture_named_at_start_loads_like_load()
+    {
+        const std::string path = Write("start.bmp", 7, 3, 4);
+        form()->OpenPicture(path);
+        const QStringList direct = Snapshot();
+        Load(path);
+        QCOMPARE(Snapshot(), direct);
+    }
+
+    // --- the background pick ------------------------------------------------
+
+    void press_picks_the_background_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("acts");
+        // A 10 x 6 white picture whose first 12 pixels (the top row and two
+        // of the second) are blue.
+        QTest::newRow("inside, left button") << QPoint(3, 0) << Qt::LeftButton << true;
+        QTest::newRow("right button") << QPoint(3, 0) << Qt::RightButton << true;
+        QTest::newRow("middle button") << QPoint(1, 1) << Qt::MiddleButton << true;
+        QTest::newRow("bottom-right pixel") << QPoint(9, 5) << Qt::LeftButton << true;
+        QTest::newRow("just right of the picture") << QPoint(10, 2) << Qt::LeftButton << false;
+        QTest::newRow("just below the picture") << QPoint(2, 6) << Qt::LeftButton << false;
+        QTest::newRow("far corner of the control") << QPoint(191, 191) << Qt::LeftButton << false;
+    }
+
+    void press_picks_the_background()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, acts);
+        const TColor blue = RGBColor(0, 0, 255);
+        Load(Write("press.bmp", 10, 6, 12, clWhite, blue));
+        const QStringList before = Snapshot();
+        TForm1* f = form();
+        QTest::mousePress(f->Image1->Widget(), button, {}, at);
+        if (!acts) {
+            QCOMPARE(Snapshot(), before);
+            return;
+        }
+        const TColor picked = workBitmap->Canvas().Pixels(at.x(), at.y());
+        const int count = picked == blue ? 60 - 12 : 12;
+        QCOMPARE(bgColor, picked);
+        QCOMPARE(Q(f->Label_Color->Caption()), picked == blue ? QStringLiteral("FF0000") : QStringLiteral("FFFFFF"));
+        QCOMPARE(f->Label_Colorsmp->Color(), picked);
+        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QString::number(count));
+        QVERIFY(f->Run1->Enabled());
+        QVERIFY(!IsRed(f->Label_Pixcnt));
+    }
+
+    void press_before_any_load_does_nothing()
+    {
+        const QStringList before = Snapshot();
+        QTest::mousePress(form()->Image1->Widget(), Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(Snapshot(), before);
+    }
+
+    void press_counts_against_the_picked_colour()
+    {
+        // 15 red pixels and a white one at the bottom right.
+        Load(Write("mostly.bmp", 4, 4, 15, clWhite, clRed));
+        QCOMPARE(Q(form()->Label_Pixcnt->Caption()), QStringLiteral("15"));
+        QTest::mousePress(form()->Image1->Widget(), Qt::LeftButton, {}, QPoint(1, 0));
+        QCOMPARE(Q(form()->Label_Pixcnt->Caption()), QStringLiteral("1"));
+        QVERIFY(form()->Run1->Enabled());
+    }
+
+    void press_on_a_one_colour_picture_counts_nothing()
+    {
+        Load(Write("plain.bmp", 5, 5, 0));
+        QTest::mousePress(form()->Image1->Widget(), Qt::RightButton, {}, QPoint(2, 2));
+        QCOMPARE(Q(form()->Label_Pixcnt->Caption()), QStringLiteral("0"));
+        QVERIFY(IsRed(form()->Label_Pixcnt));
+        QVERIFY(!form()->Run1->Enabled());
+    }
+
+    void press_on_a_picture_over_the_limit_never_enables_run()
+    {
+        Load(Write("wide.bmp", 200, 100, 10));
+        TForm1* f = form();
+        QVERIFY(!f->Run1->Enabled());
+        QTest::mousePress(f->Image1->Widget(), Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QStringLiteral("10"));
+        QVERIFY(!IsRed(f->Label_Pixcnt));
+        QVERIFY(IsRed(f->Label_x));
+        QVERIFY(!f->Run1->Enabled());
+    }
+
+    // --- Run ----------------------------------------------------------------
+
+    void run_writes_the_frames_of_the_shared_run_loop_data()
+    {
+        QTest::addColumn<QString>("effect");
+        QTest::addColumn<int>("param");
+        QTest::addColumn<int>("sampling");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("firstFile");
+        QTest::newRow("burst ascending") << "N6" << 3 << 4 << "N3" << "run_000.bmp";
+        QTest::newRow("antlion descending") << "N5" << 16 << 4 << "N4" << "run_100.bmp";
+        QTest::newRow("weathering left, every 4th") << "N2" << 1 << 1 << "N3" << "run_000.bmp";
+    }
+
+    void run_writes_the_frames_of_the_shared_run_loop()
+    {
+        QFETCH(QString, effect);
+        QFETCH(int, param);
+        QFETCH(int, sampling);
+        QFETCH(QString, order);
+        QFETCH(QString, firstFile);
+        QTemporaryDir windowDir;
+        QTemporaryDir referenceDir;
+        TBitmap picture;
+        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
+        Load(WritePicture(windowDir.path(), "run.bmp", picture));
+        TForm1* f = form();
+        std::map<QString, TMenuItem*> items = Items();
+        items.at(effect)->Action()->trigger();
+        items.at(order)->Action()->trigger();
+        f->TrackBar1->SetPosition(param);
+        f->smp_r->SetPosition(sampling);
+        QVERIFY(f->Run1->Enabled());
+
+        struct Shown {
+            qint64 at;
+            bool enabled;
+            TColor color;
+        };
+        std::vector<Shown> shown;
+        QElapsedTimer clock;
+        clock.start();
+        f->Image1->Picture()->OnChange = [&](TObject*) {
+            shown.push_back({clock.elapsed(), f->Enabled(), f->Color()});
+        };
+        ResetRandomForTesting();
+        ResetPoolForTesting();
+        f->Run1->Action()->trigger();
+        QCOMPARE(shown_, QStringList());
+
+        // The same run, unpaced, straight through the shared loop.
+        ResetRandomForTesting();
+        ResetPoolForTesting();
+        const std::string windowBase = frameBasePath;
+        frameBasePath = (referenceDir.path() + "/run").toStdString();
+        RunSettings settings;
+        settings.effect = static_cast<EffectKind>(items.at(effect)->Tag());
+        settings.param = param;
+        settings.samplingPosition = sampling;
+        settings.order = order == "N3" ? FrameOrder::Ascending : FrameOrder::Descending;
+        RunCallbacks direct;
+        direct.pumpMessages = [] { frameTick = true; };
+        direct.showFrame = [] {};
+        direct.writeFrame = [](const std::string& name) { workBitmap->SaveToFile(name); };
+        const RunResult result = RunAnimation(settings, direct);
+        frameBasePath = windowBase;
+
+        QStringList windowFiles = FilesIn(windowDir.path());
+        windowFiles.removeAll("run.bmp");
+        const QStringList referenceFiles = FilesIn(referenceDir.path());
+        QVERIFY(result.frames >= 3);
+        QCOMPARE(windowFiles.size(), result.frames);
+        QCOMPARE(windowFiles, referenceFiles);
+        QVERIFY(windowFiles.contains(firstFile));
+        for (const QString& name : windowFiles)
+            QVERIFY2(ReadBytes(windowDir.path() + "/" + name) == ReadBytes(referenceDir.path() + "/" + name),
+                     qPrintable(name));
+
+        // Every frame shown with the window black and disabled, then the
+        // restored picture with the window back.
+        QCOMPARE(static_cast<int>(shown.size()), result.frames + 1);
+        for (int i = 0; i < result.frames; ++i) {
+            QVERIFY(!shown[static_cast<std::size_t>(i)].enabled);
+            QCOMPARE(shown[static_cast<std::size_t>(i)].color, clBlack);
+        }
+        QVERIFY(shown.back().enabled);
+        QCOMPARE(shown.back().color, clBtnFace);
+        // Paced by the 100 ms timer: one frame per tick at most.
+        for (int i = 1; i < result.frames; ++i) {
+            const qint64 gap = shown[static_cast<std::size_t>(i)].at - shown[static_cast<std::size_t>(i - 1)].at;
+            QVERIFY2(gap >= 90, qPrintable(QString::number(gap)));
+        }
+        const qint64 span = shown[static_cast<std::size_t>(result.frames - 1)].at - shown.front().at;
+        QVERIFY2(span >= 100 * (result.frames - 1) - 10, qPrintable(QString::number(span)));
+
+        QVERIFY(f->Enabled());
+        QCOMPARE(f->Color(), clBtnFace);
+        QVERIFY(SamePixels(*workBitmap, *pristineBitmap));
+        QVERIFY(SamePixels(f->Image1->Picture()->Bitmap(), *pristineBitmap));
+        QVERIFY(f->Run1->Enabled());
+    }
+
+    void run_that_cannot_write_a_frame_shows_the_error_after_restoring()
+    {
+        QTemporaryDir dir;
+        TBitmap picture;
+        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
+        Load(WritePicture(dir.path(), "stop.bmp", picture));
+        TForm1* f = form();
+        f->N6->Action()->trigger();
+        f->TrackBar1->SetPosition(3);
+        f->smp_r->SetPosition(4);
+        // A folder stands where the third frame must go.
+        QVERIFY(QDir(dir.path()).mkdir("stop_002.bmp"));
+        struct State {
+            bool enabled;
+            TColor color;
+            bool restored;
+        };
+        std::optional<State> atError;
+        Application->SetMessageBoxHookForTesting([&](const std::string& caption, const std::string& text) {
+            shown_.append(Q(caption + "|" + text));
+            atError = State{f->Enabled(), f->Color(),
+                            SamePixels(f->Image1->Picture()->Bitmap(), *pristineBitmap) &&
+                                SamePixels(*workBitmap, *pristineBitmap)};
+        });
+        f->Run1->Action()->trigger();
+        Application->SetMessageBoxHookForTesting([this](const std::string& caption, const std::string& text) {
+            shown_.append(Q(caption + "|" + text));
+        });
+        QCOMPARE(shown_.size(), 1);
+        QVERIFY2(shown_.front().startsWith(QStringLiteral("ぽにゃらん|")), qPrintable(shown_.front()));
+        QVERIFY2(shown_.front().contains(QStringLiteral("stop_002.bmp")), qPrintable(shown_.front()));
+        QVERIFY(atError);
+        QVERIFY(atError->enabled);
+        QCOMPARE(atError->color, clBtnFace);
+        QVERIFY(atError->restored);
+        QCOMPARE(FilesIn(dir.path()), (QStringList{"stop.bmp", "stop_000.bmp", "stop_001.bmp"}));
+        // Still usable: a press picks, and Run may start again.
+        QTest::mousePress(f->Image1->Widget(), Qt::LeftButton, {}, QPoint(1, 0));
+        QCOMPARE(bgColor, RGBColor(200, 40, 10));
+        QVERIFY(f->Run1->Enabled());
+    }
+};
+
+PONYARAN_QTEST_MAIN(Unit1Test)
+
+#include "Unit1Test.moc"
