@@ -827,7 +827,7 @@ void TBitmap::SaveToFile(const std::string& path) const
 
     struct stat target {};
     if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-        throw fail("a folder of that name is in the way");
+        throw fail(SystemReason(EISDIR) + " (a folder of that name is in the way)");
 
     const std::vector<std::uint8_t> bytes = SaveToMemory();
 
