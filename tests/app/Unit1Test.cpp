@@ -693,6 +693,35 @@ private slots:
         QVERIFY(f->Run1->Enabled());
     }
 
+    void run_starts_from_a_click_on_the_menu_bar()
+    {
+        QTemporaryDir dir;
+        TBitmap picture;
+        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
+        Load(WritePicture(dir.path(), "click.bmp", picture));
+        TForm1* f = form();
+        f->N6->Action()->trigger();
+        f->TrackBar1->SetPosition(3);
+        f->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(f->Widget()));
+        QMenuBar* bar = f->MenuBar();
+        const QRect run = bar->actionGeometry(f->Run1->Action());
+        QVERIFY(run.isValid());
+        int frames = 0;
+        f->Image1->Picture()->OnChange = [&](TObject*) { frames += f->Enabled() ? 0 : 1; };
+        ResetRandomForTesting();
+        ResetPoolForTesting();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, run.center());
+        QCOMPARE(frames, 7);
+        QCOMPARE(FilesIn(dir.path()).size(), 1 + 7);
+        QVERIFY(f->Enabled());
+        QVERIFY(bar->isEnabled());
+        // The menu bar still answers: a second run.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, run.center());
+        QVERIFY(frames > 7);
+        QCOMPARE(shown_, QStringList());
+    }
+
     void run_that_cannot_write_a_frame_shows_the_error_after_restoring()
     {
         QTemporaryDir dir;

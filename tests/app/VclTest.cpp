@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -240,6 +241,25 @@ private slots:
         item->Action()->trigger();  // returns: nothing crosses Qt's dispatch
         QVERIFY(!after);
         QCOMPARE(shown_, expected.isEmpty() ? QStringList() : QStringList{expected});
+    }
+
+    void error_box_has_an_error_icon_the_message_and_the_title()
+    {
+        Application->SetMessageBoxHookForTesting(nullptr);
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        });
+        Application->ShowException(Exception("face.bmp: the file ends inside the pixel data"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(title, QStringLiteral("ぽにゃらん"));
+        QCOMPARE(text, QStringLiteral("face.bmp: the file ends inside the pixel data"));
     }
 
     void error_in_a_nested_handler_ends_the_outer_one()
