@@ -7,6 +7,19 @@
 // 5-5-5 or with any one-run bit-field masks; 24 bits; 32 bits with or without
 // masks; rows bottom-up or top-down. Alpha is read past and dropped.
 //
+// Decisions where files differ or go wrong:
+// - A pixel whose colour index lies past the colour table is refused (the
+//   picture is invalid), never shown in a made-up colour.
+// - Pixels that RLE data skips (deltas, early end of line or of picture)
+//   take entry 0 of the colour table.
+// - A colour table longer than the depth allows (300 entries for 8 bits) is
+//   refused; with no count given, the table runs up to the pixel data, at
+//   most 2^bits entries (OS/2 files store short tables that way).
+// - Colour profiles are not applied. A picture with an embedded profile is
+//   refused, since its stored values may not be its colours.
+// - The file size field of the file header and the image size field of the
+//   info header are ignored; the pixel data's size follows from the picture.
+//
 // The bytes are untrusted. Every read goes through one ByteCursor; sizes are
 // computed in 64 bits and checked against the limits below before anything is
 // allocated; the picture is decoded into a temporary and only handed to the
@@ -46,8 +59,8 @@ using colormasks::Channel;
 // are refused as unsupported before anything is allocated for them.
 constexpr std::int64_t kMaxSide = 32768;
 constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{256} << 20;
-// A file this large cannot hold a picture within the limits above (plus any
-// colour profile or gap) and is not read at all.
+// A file larger than this cannot hold a picture within the limits above (plus
+// a colour profile or gap); LoadFromFile stops reading it there.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{512} << 20;
 
 constexpr std::size_t kFileHeaderSize = 14;

@@ -81,7 +81,10 @@ std::string ConvertCommand(const std::string& convert, const std::string& file)
 
 const Peer kPeers[] = {
     // Pillow reads 16-bit pictures only in 5-5-5 and 5-6-5, and no 2-bit ones.
-    {"pillow", FindPillow, PillowCommand, {"pal2", "rgb16_231", "rgba16_4444", "rgb32_bgr_order", "rgb32_111110", "rgba32_1010102"}},
+    {"pillow",
+     FindPillow,
+     PillowCommand,
+     {"pal2", "rgb16_231", "rgba16_4444", "rgb32_bgr_order", "rgb32_111110", "rgba32_1010102"}},
     // ImageMagick 6 reads no 2-bit pictures.
     {"imagemagick", FindConvert, ConvertCommand, {"pal2"}},
 };
@@ -132,7 +135,8 @@ TEST_P(PeerDecoder, reads_the_written_pixels)
                 const auto theirs = static_cast<std::uint8_t>(
                     (*rgb)[(static_cast<std::size_t>(y * bitmap.Width() + x)) * 3 + c]);
                 const unsigned drop = widths[c] < 8 ? 8 - widths[c] : 0;
-                const bool same = widths[c] > 8 ? std::abs(mine[c] - theirs) <= 1 : (mine[c] >> drop) == (theirs >> drop);
+                const bool same =
+                    widths[c] > 8 ? std::abs(mine[c] - theirs) <= 1 : (mine[c] >> drop) == (theirs >> drop);
                 if (!same && mismatches++ < 5)
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": ours "
                                   << int{mine[c]} << ", " << peer.name << " " << int{theirs};

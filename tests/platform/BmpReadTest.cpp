@@ -427,7 +427,8 @@ std::vector<FaultCase> FaultCases()
          "the colour table of 2 entries runs into the pixel data"},
         {"no_room_for_a_colour_table", With(Plain8, [](BmpBytes& f) { f.palette.clear(); }), F::Invalid,
          "no colour table"},
-        {"pixel_data_offset_past_the_end", With(Plain8, [](BmpBytes& f) { f.colorsUsed = 2; f.dataOffset = 100000; }), F::Truncated,
+        {"pixel_data_offset_past_the_end",
+         With(Plain8, [](BmpBytes& f) { f.colorsUsed = 2; f.dataOffset = 100000; }), F::Truncated,
          "the file ends before the pixel data, which would start at byte 100000"},
         {"pixel_data_offset_inside_the_headers", With(Plain8, [](BmpBytes& f) { f.dataOffset = 20; }), F::Invalid,
          "inside the headers"},
@@ -535,7 +536,8 @@ TEST(BmpRead, missing_file_is_unreadable_with_the_system_reason)
         FAIL() << "loaded";
     } catch (const BmpError& e) {
         EXPECT_EQ(e.Fault(), BmpFault::Unreadable);
-        EXPECT_EQ(std::string(e.what()), "/nonexistent-folder/face.bmp: cannot open the file: No such file or directory");
+        EXPECT_EQ(std::string(e.what()),
+                  "/nonexistent-folder/face.bmp: cannot open the file: No such file or directory");
     }
 }
 

@@ -48,10 +48,13 @@ inline std::vector<FormatCase> Formats()
 inline void Paint(TBitmap& bitmap, const PixelFormat& format, int width = 13, int height = 7)
 {
     bitmap.Create(width, height, format);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            bitmap.Canvas().Pixels(x, y,
-                                   RGBColor(static_cast<std::uint8_t>(x * 19 + y * 3),
-                                            static_cast<std::uint8_t>(y * 37 + 5), static_cast<std::uint8_t>(x * y * 11)));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto red = static_cast<std::uint8_t>(x * 19 + y * 3);
+            const auto green = static_cast<std::uint8_t>(y * 37 + 5);
+            const auto blue = static_cast<std::uint8_t>(x * y * 11);
+            bitmap.Canvas().Pixels(x, y, RGBColor(red, green, blue));
+        }
+    }
 }
 
