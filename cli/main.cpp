@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -99,13 +98,39 @@ struct Point {
     int y;
 };
 
+// Reads a whole number of at most nine digits, with an optional minus, at
+// `at`; leaves `at` past it.
+std::optional<int> ParseNumber(const std::string& text, std::size_t& at)
+{
+    bool negative = false;
+    if (at < text.size() && text[at] == '-') {
+        negative = true;
+        ++at;
+    }
+    int value = 0;
+    int digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 9) {
+        value = value * 10 + (text[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// "X,Y": two whole numbers and a comma, nothing else.
 std::optional<Point> ParsePoint(const std::string& text)
 {
-    static const std::regex form(R"(^\s*(-?[0-9]{1,9})\s*,\s*(-?[0-9]{1,9})\s*$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, form))
+    std::size_t at = 0;
+    const std::optional<int> x = ParseNumber(text, at);
+    if (!x || at >= text.size() || text[at] != ',')
         return std::nullopt;
-    return Point{std::stoi(m[1].str()), std::stoi(m[2].str())};
+    ++at;
+    const std::optional<int> y = ParseNumber(text, at);
+    if (!y || at != text.size())
+        return std::nullopt;
+    return Point{*x, *y};
 }
 
 int Render(const Options& options)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -72,7 +72,8 @@ protected:
     Outcome Run(std::vector<std::string> args) const
     {
         for (std::string& a : args)
-            a = std::regex_replace(a, std::regex(R"(\{dir\})"), dir.string());
+            for (std::size_t at = a.find("{dir}"); at != std::string::npos; at = a.find("{dir}"))
+                a.replace(at, 5, dir.string());
         std::vector<char*> argv;
         std::string program = PONYARAN_RENDER;
         argv.push_back(program.data());
@@ -131,10 +132,19 @@ protected:
     // The frame files of base `base` in the folder, sorted by name.
     std::vector<fs::path> Frames(const std::string& base = "face") const
     {
-        const std::regex frame(base + R"(_[0-9A-F]{3}\.bmp)");
+        // BASE_ then three upper-case hex digits and .bmp.
+        const auto isFrame = [&](const std::string& name) {
+            if (name.size() != base.size() + 8 || name.compare(0, base.size() + 1, base + "_") != 0 ||
+                name.compare(base.size() + 4, 4, ".bmp") != 0)
+                return false;
+            for (std::size_t i = base.size() + 1; i < base.size() + 4; ++i)
+                if (!std::isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'A' || name[i] > 'F'))
+                    return false;
+            return true;
+        };
         std::vector<fs::path> frames;
         for (const auto& entry : fs::directory_iterator(dir))
-            if (std::regex_match(entry.path().filename().string(), frame))
+            if (isFrame(entry.path().filename().string()))
                 frames.push_back(entry.path());
         std::sort(frames.begin(), frames.end());
         return frames;
