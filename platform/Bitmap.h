@@ -24,10 +24,11 @@ struct TRect {
 // drawing, filling and decoding alike:
 // - palettised: the palette entry nearest to the colour (smallest sum of
 //   squared red, green and blue differences; the lowest index on a tie);
-// - 16 bits, and any mask narrower than 8 bits: each channel is cut to the
-//   width of its mask by dropping its low bits, and reading a channel of n
-//   bits back gives the nearest 8-bit value, v * 255 / (2^n - 1) rounded.
-//   Channels of 8 bits or more keep every value.
+// - 16 and 32 bits: a channel narrower than 8 bits (every channel of a
+//   16-bit picture) is cut to the width of its mask by dropping its low bits,
+//   and reading a channel of n bits back gives the nearest 8-bit value,
+//   v * 255 / (2^n - 1) rounded (so 5-bit 31 reads 255). Channels of 8 bits
+//   or more keep every value.
 struct PixelFormat {
     int bitCount = 24;            // 1, 2, 4, 8, 16, 24 or 32 bits per pixel
     std::vector<TColor> palette;  // the colour table of a palettised picture (bitCount <= 8)
@@ -71,6 +72,7 @@ private:
 
 // Remembers recent answers of PixelFormat::Representable for one palettised
 // format, so that drawing does not search the colour table for every pixel.
+// Its owner resets it whenever the format changes.
 class RepresentableCache {
 public:
     RepresentableCache() { Reset(); }
