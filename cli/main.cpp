@@ -231,9 +231,11 @@ int Render(const Options& options)
     } catch (const Exception& e) {
         if (progress)
             std::cerr << "\r\x1b[K";
-        Error(e.what());
+        std::string message = e.what();
         if (written > 0)
-            Error(std::to_string(written) + " frame" + (written == 1 ? "" : "s") + " written before it stay on disk");
+            message += "; the " + std::to_string(written) + " frame" + (written == 1 ? "" : "s") +
+                       " written before stay";
+        Error(message);
         return ExitFailure;
     }
     if (progress)

@@ -298,6 +298,8 @@ TEST_F(Render, a_folder_in_the_way_stops_the_render_and_keeps_the_frames_before)
     const Outcome o = Run({"{dir}/face.bmp"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("face_002.bmp: cannot write the file"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("the 2 frames written before stay"), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(Names(), (std::vector<std::string>{"face.bmp", "face_000.bmp", "face_001.bmp", "face_002.bmp"}));
     // The two frames before are whole pictures.
