@@ -3,15 +3,16 @@
 // Reading takes every variant that real files use: the OS/2 1.x core header
 // (12 bytes), OS/2 2.x headers (16 to 64 bytes), BITMAPINFOHEADER (40) and its
 // V2, V3, V4 and V5 successors (52, 56, 108, 124); 1, 2, 4 and 8 bits per
-// pixel with a colour table, also a short one; RLE8 and RLE4; 16 bits in
-// 5-5-5 or with any one-run bit-field masks; 24 bits; 32 bits with or without
-// masks; rows bottom-up or top-down. Alpha is read past and dropped.
+// pixel with a colour table, also a short one; RLE8, RLE4 and OS/2 RLE24;
+// 16 bits in 5-5-5 or with any one-run bit-field masks; 24 bits; 32 bits with
+// or without masks; rows bottom-up or top-down. Alpha is read past and
+// dropped.
 //
 // Decisions where files differ or go wrong:
 // - A pixel whose colour index lies past the colour table is refused (the
 //   picture is invalid), never shown in a made-up colour.
 // - Pixels that RLE data skips (deltas, early end of line or of picture)
-//   take entry 0 of the colour table.
+//   take entry 0 of the colour table (black in RLE24).
 // - A colour table longer than the depth allows (300 entries for 8 bits) is
 //   refused; with no count given, the table runs up to the pixel data, at
 //   most 2^bits entries (OS/2 files store short tables that way).
@@ -156,6 +157,15 @@ struct InfoHeader {
     std::uint32_t colorSpace = 0;  // bV4CSType / bV5CSType
 };
 
+// How the pixel data is stored, whatever the header family calls it.
+enum class Method {
+    Plain,      // uncompressed, default channel layout or a colour table
+    BitFields,  // uncompressed, channels by mask
+    Rle8,
+    Rle4,
+    Rle24,      // OS/2 2.x only
+};
+
 // Colour spaces of V4 and V5 headers that matter here.
 constexpr std::uint32_t PROFILE_EMBEDDED = 0x4D424544;  // 'MBED'
 
@@ -208,27 +218,27 @@ InfoHeader ReadInfoHeader(ByteCursor& in)
     return info;
 }
 
-// Refuses compression methods that are not decoded here and those that make
-// no sense for the header's family.
-void CheckCompression(const InfoHeader& info)
+// The storage method of the pixel data. Refuses compression methods that are
+// not decoded here and those unknown to the header's family.
+Method MethodOf(const InfoHeader& info)
 {
     const std::uint32_t c = info.compression;
     if (info.kind == HeaderKind::Os2) {
-        if (c == 3)
-            Unsupported("OS/2 Huffman 1D compression");
-        if (c == 4)
-            Unsupported("OS/2 RLE24 compression");
-        if (c > 4)
-            Invalid("unknown compression method " + Str(c));
-        return;
+        switch (c) {
+        case BI_RGB: return Method::Plain;
+        case BI_RLE8: return Method::Rle8;
+        case BI_RLE4: return Method::Rle4;
+        case 3: Unsupported("OS/2 Huffman 1D compression");
+        case 4: return Method::Rle24;
+        default: Invalid("unknown compression method " + Str(c));
+        }
     }
     switch (c) {
-    case BI_RGB:
-    case BI_RLE8:
-    case BI_RLE4:
+    case BI_RGB: return Method::Plain;
+    case BI_RLE8: return Method::Rle8;
+    case BI_RLE4: return Method::Rle4;
     case BI_BITFIELDS:
-    case BI_ALPHABITFIELDS:
-        return;
+    case BI_ALPHABITFIELDS: return Method::BitFields;
     case BI_JPEG: Unsupported("the pixel data is a JPEG image");
     case BI_PNG: Unsupported("the pixel data is a PNG image");
     case BI_CMYK:
@@ -238,7 +248,7 @@ void CheckCompression(const InfoHeader& info)
     }
 }
 
-void CheckDepth(const InfoHeader& info)
+void CheckDepth(const InfoHeader& info, Method method)
 {
     switch (info.bitCount) {
     case 1:
@@ -251,12 +261,13 @@ void CheckDepth(const InfoHeader& info)
     case 64: Unsupported("64 bits per pixel");
     default: Invalid(Str(info.bitCount) + " bits per pixel is not a BMP pixel depth");
     }
-    if (info.compression == BI_RLE8 && info.bitCount != 8)
+    if (method == Method::Rle8 && info.bitCount != 8)
         Invalid("RLE8 compression with " + Str(info.bitCount) + " bits per pixel instead of 8");
-    if (info.compression == BI_RLE4 && info.bitCount != 4)
+    if (method == Method::Rle4 && info.bitCount != 4)
         Invalid("RLE4 compression with " + Str(info.bitCount) + " bits per pixel instead of 4");
-    if ((info.compression == BI_BITFIELDS || info.compression == BI_ALPHABITFIELDS) && info.bitCount != 16 &&
-        info.bitCount != 32)
+    if (method == Method::Rle24 && info.bitCount != 24)
+        Invalid("RLE24 compression with " + Str(info.bitCount) + " bits per pixel instead of 24");
+    if (method == Method::BitFields && info.bitCount != 16 && info.bitCount != 32)
         Invalid("bit-field masks with " + Str(info.bitCount) + " bits per pixel instead of 16 or 32");
 }
 
@@ -266,7 +277,7 @@ struct Geometry {
     bool topDown = false;
 };
 
-Geometry CheckGeometry(const InfoHeader& info)
+Geometry CheckGeometry(const InfoHeader& info, Method method)
 {
     Geometry g;
     if (info.width <= 0)
@@ -279,7 +290,7 @@ Geometry CheckGeometry(const InfoHeader& info)
     g.width = info.width;
     g.topDown = info.height < 0;
     g.height = g.topDown ? -info.height : info.height;
-    if (g.topDown && (info.compression == BI_RLE8 || info.compression == BI_RLE4))
+    if (g.topDown && (method == Method::Rle8 || method == Method::Rle4 || method == Method::Rle24))
         Invalid("a compressed picture cannot have its rows top-down");
     if (g.width > kMaxSide || g.height > kMaxSide)
         Unsupported("the picture is " + Str(g.width) + " x " + Str(g.height) + " pixels, over the " +
@@ -292,14 +303,15 @@ Geometry CheckGeometry(const InfoHeader& info)
 }
 
 // The pixel format of the picture, masks included, checked.
-PixelFormat ReadMasks(ByteCursor& in, const InfoHeader& info)
+PixelFormat ReadMasks(ByteCursor& in, const InfoHeader& info, Method method)
 {
     PixelFormat format;
     format.bitCount = static_cast<int>(info.bitCount);
-    if (info.compression != BI_BITFIELDS && info.compression != BI_ALPHABITFIELDS)
+    if (method != Method::BitFields)
         return format;  // the default layout of the depth, or a palette
     if (info.kind == HeaderKind::Info) {
-        // A 40-byte header is followed by its masks.
+        // A 40-byte header is followed by its masks (the only family with
+        // bit fields whose header does not hold them).
         in.Region("the colour masks");
         format.redMask = in.U32();
         format.greenMask = in.U32();
@@ -479,22 +491,25 @@ void DecodeUncompressed(ByteCursor& in, const Geometry& g, Decoded& out)
     }
 }
 
-// RLE8 and RLE4. The rows run bottom-up; pixels that the data skips (by a
-// delta, an early end of line or an early end of picture) keep the colour of
-// entry 0 of the colour table, so every pixel remains a colour of the table.
-// Runs, literal runs and deltas must stay inside the picture.
-void DecodeRle(ByteCursor& in, const Geometry& g, bool rle4, Decoded& out)
+// RLE8, RLE4 and RLE24. The rows run bottom-up; pixels that the data skips
+// (by a delta, an early end of line or an early end of picture) keep the
+// colour of entry 0 of the colour table, so every pixel remains a colour of
+// the table, or black in an RLE24 picture. Runs, literal runs and deltas must
+// stay inside the picture.
+void DecodeRle(ByteCursor& in, const Geometry& g, Method method, Decoded& out)
 {
     const std::vector<TColor>& palette = out.format.palette;
-    out.pixels.assign(static_cast<std::size_t>(g.width * g.height), palette[0]);
+    out.pixels.assign(static_cast<std::size_t>(g.width * g.height), palette.empty() ? clBlack : palette[0]);
     std::int64_t x = 0;
     std::int64_t row = 0;  // counted from the bottom, as stored
-    auto put = [&](unsigned index) {
-        const std::int64_t y = g.height - 1 - row;
-        if (index >= palette.size())
-            BadIndex(x, y, index, palette.size());
-        out.pixels[static_cast<std::size_t>(y * g.width + x)] = palette[index];
+    auto put = [&](TColor color) {
+        out.pixels[static_cast<std::size_t>((g.height - 1 - row) * g.width + x)] = color;
         ++x;
+    };
+    auto index = [&](unsigned i) {
+        if (i >= palette.size())
+            BadIndex(x, g.height - 1 - row, i, palette.size());
+        return palette[i];
     };
     auto where = [&] { return " in row " + Str(row + 1) + " of " + Str(g.height); };
 
@@ -502,16 +517,24 @@ void DecodeRle(ByteCursor& in, const Geometry& g, bool rle4, Decoded& out)
     while (row < g.height) {
         in.Region("the pixel data", row + 1, g.height);
         const std::uint8_t count = in.U8();
-        const std::uint8_t value = in.U8();
-        if (count > 0) {
+        if (count > 0) {  // a run of `count` pixels of one value
             if (x + count > g.width)
                 Invalid("a run of " + Str(count) + " pixels at column " + Str(x) + where() +
                         " passes the end of the row");
-            for (unsigned k = 0; k < count; ++k)
-                put(rle4 ? ((k % 2 == 0) ? value >> 4 : value & 0xFu) : value);
+            if (method == Method::Rle24) {
+                const std::uint8_t* bgr = in.Bytes(3);
+                const TColor color = RGBColor(bgr[2], bgr[1], bgr[0]);
+                for (unsigned k = 0; k < count; ++k)
+                    put(color);
+            } else {
+                const std::uint8_t value = in.U8();
+                for (unsigned k = 0; k < count; ++k)
+                    put(index(method == Method::Rle4 ? ((k % 2 == 0) ? value >> 4 : value & 0xFu) : value));
+            }
             continue;
         }
-        switch (value) {
+        const std::uint8_t escape = in.U8();
+        switch (escape) {
         case 0:  // end of line
             x = 0;
             ++row;
@@ -528,14 +551,23 @@ void DecodeRle(ByteCursor& in, const Geometry& g, bool rle4, Decoded& out)
             row += dy;
             break;
         }
-        default: {  // a literal run of `value` pixels, padded to 16 bits
-            if (x + value > g.width)
-                Invalid("a literal run of " + Str(value) + " pixels at column " + Str(x) + where() +
+        default: {  // a literal run of `escape` pixels, padded to 16 bits
+            const unsigned length = escape;
+            if (x + length > g.width)
+                Invalid("a literal run of " + Str(length) + " pixels at column " + Str(x) + where() +
                         " passes the end of the row");
-            const unsigned size = rle4 ? (value + 1u) / 2 : value;
+            const unsigned size = method == Method::Rle4    ? (length + 1) / 2
+                                  : method == Method::Rle24 ? length * 3
+                                                            : length;
             const std::uint8_t* bytes = in.Bytes(size);
-            for (unsigned k = 0; k < value; ++k)
-                put(rle4 ? ((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0xFu) : bytes[k]);
+            for (unsigned k = 0; k < length; ++k) {
+                if (method == Method::Rle24)
+                    put(RGBColor(bytes[3 * k + 2], bytes[3 * k + 1], bytes[3 * k]));
+                else if (method == Method::Rle4)
+                    put(index((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0xFu));
+                else
+                    put(index(bytes[k]));
+            }
             if (size % 2 != 0)
                 in.Skip(1);
             break;
@@ -562,11 +594,11 @@ Decoded Decode(ByteCursor& in)
     const std::uint32_t dataOffset = in.U32();
 
     const InfoHeader info = ReadInfoHeader(in);
-    CheckCompression(info);
+    const Method method = MethodOf(info);
     if (info.planes != 1)
         Invalid("the plane count is " + Str(info.planes) + " instead of 1");
-    CheckDepth(info);
-    const Geometry g = CheckGeometry(info);
+    CheckDepth(info, method);
+    const Geometry g = CheckGeometry(info, method);
     // The stored values are taken as the colours. A picture that carries its
     // own ICC profile may mean other colours (it may even swap channels), so
     // it is refused rather than shown wrong; a linked profile is a file name
@@ -577,7 +609,7 @@ Decoded Decode(ByteCursor& in)
     Decoded out;
     out.width = static_cast<int>(g.width);
     out.height = static_cast<int>(g.height);
-    out.format = ReadMasks(in, info);
+    out.format = ReadMasks(in, info, method);
 
     const std::uint64_t headersEnd = in.Position();
     if (dataOffset < headersEnd)
@@ -592,8 +624,8 @@ Decoded Decode(ByteCursor& in)
     // a deeper picture, a gap) is not used.
     in.Seek(dataOffset);
 
-    if (info.compression == BI_RLE8 || info.compression == BI_RLE4)
-        DecodeRle(in, g, info.compression == BI_RLE4, out);
+    if (method == Method::Rle8 || method == Method::Rle4 || method == Method::Rle24)
+        DecodeRle(in, g, method, out);
     else
         DecodeUncompressed(in, g, out);
     return out;

@@ -134,7 +134,6 @@ const std::map<std::string, BmpFault> kRefusedQuestionable = {
     {"rgb24png", BmpFault::Unsupported},       // embedded PNG
     {"rgb24prof", BmpFault::Unsupported},      // embedded ICC profile
     {"rgb24prof2", BmpFault::Unsupported},     // embedded ICC profile (swaps red and green)
-    {"rgb24rle24", BmpFault::Unsupported},     // OS/2 RLE24 compression
     {"rgba64", BmpFault::Unsupported},         // 64 bits per pixel
 };
 

@@ -309,6 +309,26 @@ std::vector<DecodeCase> DecodeCases()
              return f;
          },
          {{kRed, kGreen, kRed, kGreen, kBlue, kRed, kGreen}}},
+        {"os2_rle24_runs_literals_and_skipped_pixels_black",
+         [] {
+             BmpBytes f;
+             f.headerSize = 64;
+             f.width = 5;
+             f.height = 2;
+             f.bitCount = 24;
+             f.compression = 4;
+             f.pixels = {
+                 2, 0x30, 0x20, 0x10,                  // a run of two pixels, blue green red
+                 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0,  // a literal of three, padded to 16 bits
+                 0, 0,                                 // end of line
+                 1, 0xFF, 0, 0,                        // one blue pixel
+                 0, 1,                                 // end of picture
+             };
+             return f;
+         },
+         {{kBlue, clBlack, clBlack, clBlack, clBlack},
+          {RGBColor(0x10, 0x20, 0x30), RGBColor(0x10, 0x20, 0x30), RGBColor(3, 2, 1), RGBColor(6, 5, 4),
+           RGBColor(9, 8, 7)}}},
         {"rle8_data_may_end_after_the_last_row",
          [] {
              BmpBytes f;
@@ -477,6 +497,25 @@ std::vector<FaultCase> FaultCases()
         {"rle4_run_past_the_row_end",
          [] { auto f = Rle8({5, 0x11, 0, 1}); f.bitCount = 4; f.compression = 2; return f; }, F::Invalid,
          "a run of 5 pixels"},
+        {"rle24_literal_past_the_row_end",
+         [] {
+             auto f = Rle8({0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}, 2, 1);
+             f.headerSize = 64;
+             f.bitCount = 24;
+             f.compression = 4;
+             f.palette.clear();
+             return f;
+         },
+         F::Invalid, "a literal run of 3 pixels at column 0 in row 1 of 1 passes the end of the row"},
+        {"rle24_run_cut_short", [] {
+             auto f = Rle8({1, 0xFF}, 2, 1);
+             f.headerSize = 64;
+             f.bitCount = 24;
+             f.compression = 4;
+             f.palette.clear();
+             return f;
+         },
+         F::Truncated, "the file ends inside the pixel data (row 1 of 1)"},
         {"rle8_with_4_bits", [] { auto f = Rle8({0, 1}); f.bitCount = 4; return f; }, F::Invalid,
          "RLE8 compression with 4 bits per pixel"},
         {"rle_top_down", [] { auto f = Rle8({0, 1}); f.height = -2; return f; }, F::Invalid,
