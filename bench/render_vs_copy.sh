@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 python3 "$here/make_sprite.py" "$work/face.bmp" 192 192 4096
 
 python3 - "$render" "$work" "$rounds" <<'PY'
-import glob, os, shutil, subprocess, sys, time
+import glob, os, resource, shutil, subprocess, sys, time
 
 render, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 picture = os.path.join(work, "face.bmp")
@@ -34,11 +34,18 @@ def clear(folder, pattern):
     for f in glob.glob(os.path.join(folder, pattern)):
         os.remove(f)
 
+cpu = {}
+
 def run_render(effect):
     clear(work, "face_*.bmp")
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.perf_counter()
     subprocess.run([render, picture, "-q", "-e", effect], check=True)
-    return time.perf_counter() - t
+    elapsed = time.perf_counter() - t
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    used = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    cpu[effect] = min(cpu.get(effect, used), used)
+    return elapsed
 
 def copy_plain(source, names, folder):
     clear(folder, "*")
@@ -64,7 +71,9 @@ def copy_durable(source, names, folder):
 copies = os.path.join(work, "copies")
 os.mkdir(copies)
 print(f"192x192 picture, 4096 foreground pixels; best of {rounds} rounds")
-print(f"{'effect':14} {'frames':>6} {'bytes':>7} {'render ms':>10} {'copy ms':>8} {'ratio':>6} {'durable copy ms':>16} {'ratio':>6}")
+print("render: wall time of the whole program (start, load, run, write), and its CPU time;")
+print("copy: the same files copied from one frame, plain and durable (temp file, fsync, rename)")
+print(f"{'effect':14} {'frames':>6} {'bytes':>7} {'render ms':>10} {'cpu ms':>7} {'copy ms':>8} {'ratio':>6} {'durable copy ms':>16} {'ratio':>6}")
 for effect in ["weather-right", "weather-left", "antlion", "burst"]:
     t_render = best(lambda: run_render(effect))
     frames = sorted(glob.glob(os.path.join(work, "face_*.bmp")))
@@ -72,6 +81,6 @@ for effect in ["weather-right", "weather-left", "antlion", "burst"]:
     names = [os.path.basename(f) for f in frames]
     t_copy = best(lambda: copy_plain(frames[0], names, copies))
     t_durable = best(lambda: copy_durable(frames[0], names, copies))
-    print(f"{effect:14} {len(frames):6} {size:7} {t_render * 1e3:10.1f} {t_copy * 1e3:8.1f} "
+    print(f"{effect:14} {len(frames):6} {size:7} {t_render * 1e3:10.1f} {cpu[effect] * 1e3:7.1f} {t_copy * 1e3:8.1f} "
           f"{t_render / t_copy:6.1f} {t_durable * 1e3:16.1f} {t_render / t_durable:6.2f}")
 PY
