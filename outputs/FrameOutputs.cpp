@@ -1,7 +1,7 @@
 #include "outputs/FrameOutputs.h"
 
 #include "image/ImageState.h"
-#include "outputs/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
