@@ -3,6 +3,8 @@
 // writes in its first run after start-up, through the same run loop.
 #include "image/Analysis.h"
 #include "image/ImageState.h"
+#include "outputs/FrameOutputs.h"
+#include "outputs/PictureFile.h"
 #include "runloop/RunLoop.h"
 
 #include <CLI/CLI.hpp>
@@ -28,11 +30,12 @@ constexpr const char* UsageLine = "usage: ponyaran-render PICTURE [options]  (se
 
 constexpr const char* HelpText = R"(usage: ponyaran-render PICTURE [options]
 
-Turns every pixel of PICTURE that differs from the background colour into a
-particle, runs the effect and writes the frames as BASE_000.bmp, BASE_001.bmp,
-... exactly as the ponyaran window writes them in its first run after start-up.
-PICTURE may run when it is at most 192x192 pixels with 1 to 4096 foreground
-pixels.
+Turns every pixel of PICTURE (a BMP or PNG picture) that differs from the
+background colour into a particle, runs the effect and writes the frames as
+BASE_000.bmp, BASE_001.bmp, ... exactly as the ponyaran window writes them in
+its first run after start-up. PICTURE may run when it is at most 192x192
+pixels with 1 to 4096 foreground pixels. The fully transparent pixels of a PNG
+picture are its background.
 
 options:
   -e, --effect NAME    weather-right (default) | weather-left | antlion | burst
@@ -46,6 +49,15 @@ options:
                        the bottom-right pixel
   -o, --out BASE       frame base path; default PICTURE less its last four
                        characters
+  -f, --format LIST    what to write, comma-separated, default bmp:
+                       bmp   the frame series BASE_000.bmp ...
+                       png   transparent frames BASE_000.png ...
+                       gif   one looping animated GIF, BASE.gif
+                       sheet one sprite sheet BASE_sheet.png with the
+                             Aseprite-style data file BASE_sheet.json
+      --run N          write the N-th run after start-up, default 1: N-1 runs
+                       without output come first, as repeated runs in the
+                       window draw on one random stream
   -q, --quiet          print nothing but errors
   -h, --help           print this help and exit
       --version        print the version and exit
@@ -90,8 +102,13 @@ struct Options {
     std::string order = "asc";
     std::string bg;
     std::string out;
+    std::string format = "bmp";
+    int run = 1;
     bool quiet = false;
 };
+
+// The most runs --run may ask for; each earlier run takes a few milliseconds.
+constexpr int MaxRunNumber = 100000;
 
 struct Point {
     int x;
@@ -162,6 +179,15 @@ int Render(const Options& options)
     else
         return UsageError("--order must be asc or desc, not '" + options.order + "'");
 
+    OutputSet outputSet;
+    try {
+        outputSet = ParseOutputSet(options.format);
+    } catch (const std::invalid_argument& e) {
+        return UsageError(std::string("--format: ") + e.what());
+    }
+    if (options.run < 1 || options.run > MaxRunNumber)
+        return UsageError("--run " + std::to_string(options.run) + " is outside 1-" + std::to_string(MaxRunNumber));
+
     std::optional<Point> bgPixel;
     if (!options.bg.empty()) {
         bgPixel = ParsePoint(options.bg);
@@ -171,9 +197,10 @@ int Render(const Options& options)
 
     // As the Load command does: two separate reads of the file.
     CreateImageState();
+    PictureInfo info;
     try {
-        workBitmap->LoadFromFile(options.picture);
-        pristineBitmap->LoadFromFile(options.picture);
+        info = LoadPictureFile(*workBitmap, options.picture);
+        LoadPictureFile(*pristineBitmap, options.picture);
     } catch (const Exception& e) {
         Error(e.what());
         return ExitFailure;
@@ -191,6 +218,8 @@ int Render(const Options& options)
         from = *bgPixel;
     }
     bgColor = workBitmap->Canvas().Pixels(from.x, from.y);
+    if (info.transparentKey && !bgPixel)
+        bgColor = *info.transparentKey;
 
     const std::int32_t count = CountForeground(*workBitmap, imageWidth, imageHeight, bgColor);
     const RunVerdict verdict = JudgeRun(imageWidth, imageHeight, count);
@@ -218,16 +247,24 @@ int Render(const Options& options)
     frameTick = true;
     callbacks.pumpMessages = [] { frameTick = true; };
     callbacks.showFrame = [] {};
-    callbacks.writeFrame = [&](const std::string& name) {
-        if (progress)
-            std::cerr << "\rwriting frame " << written + 1 << ": " << name << "\x1b[K" << std::flush;
-        workBitmap->SaveToFile(name);
-        ++written;
-    };
+    callbacks.writeFrame = [](const std::string&) {};
 
     RunResult result;
     try {
+        // The runs before the one asked for draw on the same random stream and
+        // pool cursor, as earlier runs in the window do; they write nothing.
+        for (int run = 1; run < options.run; ++run)
+            RunAnimation(settings, callbacks);
+
+        FrameOutputs outputs(outputSet, frameBasePath);
+        callbacks.writeFrame = [&](const std::string& name) {
+            if (progress)
+                std::cerr << "\rwriting frame " << written + 1 << ": " << name << "\x1b[K" << std::flush;
+            outputs.WriteFrame(name);
+            ++written;
+        };
         result = RunAnimation(settings, callbacks);
+        outputs.Finish();
     } catch (const Exception& e) {
         if (progress)
             std::cerr << "\r\x1b[K";
@@ -245,8 +282,21 @@ int Render(const Options& options)
         std::cout << options.picture << ": " << imageWidth << "x" << imageHeight << ", background "
                   << ColorText(bgColor) << ", " << count << " particle" << (count == 1 ? "" : "s") << ", "
                   << result.frames << " frame" << (result.frames == 1 ? "" : "s") << " written";
-        if (result.frames > 0)
-            std::cout << ": " << result.firstFile << " .. " << result.lastFile;
+        if (result.frames > 0) {
+            std::vector<std::string> files;
+            if (outputSet.bmp)
+                files.push_back(result.firstFile + " .. " + result.lastFile);
+            if (outputSet.png)
+                files.push_back(WithExtension(result.firstFile, ".png") + " .. " +
+                                WithExtension(result.lastFile, ".png"));
+            if (outputSet.gif)
+                files.push_back(frameBasePath + ".gif");
+            if (outputSet.sheet)
+                files.push_back(frameBasePath + "_sheet.png, " + frameBasePath + "_sheet.json");
+            std::cout << ": ";
+            for (std::size_t i = 0; i < files.size(); ++i)
+                std::cout << (i > 0 ? "; " : "") << files[i];
+        }
         std::cout << '\n';
     }
     return ExitOk;
@@ -267,6 +317,8 @@ int main(int argc, char** argv)
     app.add_option("--order", options.order);
     app.add_option("--bg", options.bg);
     app.add_option("-o,--out", options.out);
+    app.add_option("-f,--format", options.format);
+    app.add_option("--run", options.run);
     app.add_flag("-q,--quiet", options.quiet);
 
     try {

@@ -16,16 +16,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
-        throw Exception(path + ": cannot be opened: " + std::strerror(errno));
+        throw Exception(path + ": cannot open the file: " + std::strerror(errno));
     const std::streamoff size = in.tellg();
     if (size < 0)
-        throw Exception(path + ": cannot be read: " + std::strerror(errno));
+        throw Exception(path + ": cannot read the file: " + std::strerror(errno));
     if (size > MaxFileBytes)
         throw Exception(path + ": the file is too large to be a picture this tool can load (over 512 MiB)");
     in.seekg(0);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw Exception(path + ": cannot be read: " + std::strerror(errno));
+        throw Exception(path + ": cannot read the file: " + std::strerror(errno));
     return bytes;
 }
 
@@ -54,13 +54,26 @@ TColor ChooseTransparentKey(const std::vector<TColor>& hidden, const std::vector
     throw Exception("every colour is in use: no key colour is left for the transparent pixels");
 }
 
+namespace {
+
+bool StartsLikePng(const std::string& path)
+{
+    std::uint8_t head[8] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(reinterpret_cast<char*>(head), sizeof head) && LooksLikePng(head, sizeof head);
+}
+
+} // namespace
+
 PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path)
 {
-    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    if (!LooksLikePng(bytes.data(), bytes.size())) {
-        bitmap.LoadFromMemory(bytes.data(), bytes.size(), path);
+    // Everything that is not a PNG, unreadable files included, goes to the
+    // BMP reader, which says what is wrong with it.
+    if (!StartsLikePng(path)) {
+        bitmap.LoadFromFile(path);
         return {};
     }
+    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
 
     const RgbaImage png = DecodePng(bytes, path);
     bytes = {};

@@ -3,9 +3,12 @@
 #include "image/ImageState.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
+#include "outputs/PngFile.h"
 #include "runloop/RunLoop.h"
+#include "tests/tools/PillowDecode.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -211,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"bg_past_the_right_edge", {Pic, "--bg", "40,0"}, 2, "--bg 40,0 lies outside the 40x30 picture"},
         BadCase{"bg_past_the_bottom", {Pic, "--bg", "0,30"}, 2, "outside the 40x30 picture"},
         BadCase{"bg_negative", {Pic, "--bg", "-1,5"}, 2, "outside the 40x30 picture"},
+        BadCase{"unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "unknown output format 'jpg'"},
+        BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run 0 is outside 1-"},
         BadCase{"missing_picture", {"{dir}/nothing.bmp"}, 1, "nothing.bmp: cannot open the file: No such file"},
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
         BadCase{"corpus_short_file", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
@@ -563,11 +568,171 @@ TEST_F(Render, help_and_version_exit_0)
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: ponyaran-render PICTURE [options]", 0), 0u);
-    for (const char* option : {"--effect", "--param", "--rate", "--order", "--bg", "--out", "--quiet", "--version"})
+    for (const char* option :
+         {"--effect", "--param", "--rate", "--order", "--bg", "--out", "--format", "--run", "--quiet", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "ponyaran-render " PONYARAN_VERSION "\n");
+}
+
+// ---- further outputs, PNG pictures, later runs -------------------------------
+
+// The frames of a run written by the run loop in this process, after `earlier`
+// runs that write nothing, from the start-up state of the random stream.
+std::map<std::string, std::vector<std::uint8_t>> FramesInProcess(const fs::path& picture, const std::string& base,
+                                                                 const RunSettings& settings, int earlier)
+{
+    ResetRandomForTesting();
+    ResetPoolForTesting();
+    workBitmap->LoadFromFile(picture.string());
+    pristineBitmap->LoadFromFile(picture.string());
+    frameBasePath = base;
+    imageWidth = workBitmap->Width();
+    imageHeight = workBitmap->Height();
+    bgColor = workBitmap->Canvas().Pixels(imageWidth - 1, imageHeight - 1);
+    std::map<std::string, std::vector<std::uint8_t>> frames;
+    RunCallbacks callbacks;
+    frameTick = true;
+    callbacks.pumpMessages = [] { frameTick = true; };
+    callbacks.showFrame = [] {};
+    callbacks.writeFrame = [](const std::string&) {};
+    for (int run = 0; run < earlier; ++run)
+        RunAnimation(settings, callbacks);
+    callbacks.writeFrame = [&](const std::string& name) { frames[name] = workBitmap->SaveToMemory(); };
+    RunAnimation(settings, callbacks);
+    ResetRandomForTesting();
+    ResetPoolForTesting();
+    return frames;
+}
+
+TEST_F(Render, run_2_writes_the_second_run_of_one_process)
+{
+    const fs::path picture = Sprite("face.bmp", 40, 36);
+    const Outcome o = Run({picture.string(), "-q", "-e", "antlion", "-p", "3", "--run", "2"});
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    const RunSettings antlion{EffectKind::Antlion, 3, 4, FrameOrder::Ascending};
+    auto second = FramesInProcess(picture, (dir / "face").string(), antlion, 1);
+    const auto first = FramesInProcess(picture, (dir / "face").string(), antlion, 0);
+    ASSERT_NE(first, second);  // the two runs differ, so the check below tells them apart
+    const std::vector<fs::path> frames = Frames();
+    ASSERT_EQ(frames.size(), second.size());
+    for (const fs::path& f : frames)
+        EXPECT_EQ(ReadBytes(f), second[f.string()]) << f;
+}
+
+TEST_F(Render, every_output_agrees_with_the_bmp_frames)
+{
+    // Few enough colours, faded ones included, for the GIF to keep them exactly.
+    Picture("face.bmp", 40, 32, [](int x, int y) -> TColor {
+        if ((x - 20) * (x - 20) + (y - 16) * (y - 16) >= 140)
+            return clWhite;
+        return RGBColor(static_cast<std::uint8_t>(x / 10 * 60), static_cast<std::uint8_t>(y / 8 * 50), 30);
+    });
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,png,gif,sheet", "-e", "burst", "-p", "2"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find((dir / "face.gif").string()), std::string::npos) << o.out;
+    const std::vector<fs::path> frames = Frames();
+    ASSERT_GT(frames.size(), 2u);
+    const TColor bg = clWhite;
+
+    const PillowPicture gif = DecodeFileWithPillow((dir / "face.gif").string());
+    EXPECT_EQ(gif.header, "duration 100 loop 0");
+    ASSERT_EQ(gif.frames.size(), frames.size());
+    const PillowPicture sheet = DecodeFileWithPillow((dir / "face_sheet.png").string());
+    ASSERT_EQ(sheet.frames.size(), 1u);
+    const auto json = nlohmann::json::parse(ReadText(dir / "face_sheet.json"));
+    ASSERT_EQ(json["frames"].size(), frames.size());
+    EXPECT_EQ(json["meta"]["image"], "face_sheet.png");
+    EXPECT_EQ(json["meta"]["size"]["w"], sheet.frames[0].width);
+
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        TBitmap bmp;
+        bmp.LoadFromFile(frames[f].string());
+        fs::path pngName = frames[f];
+        pngName.replace_extension(".png");
+        const PillowPicture png = DecodeFileWithPillow(pngName.string());
+        ASSERT_EQ(png.frames.size(), 1u) << pngName;
+        const RgbaImage& rgba = png.frames[0];
+        const auto& rect = json["frames"][f]["frame"];
+        const int sx = rect["x"], sy = rect["y"];
+        ASSERT_EQ(rect["w"], bmp.Width());
+        ASSERT_EQ(rect["h"], bmp.Height());
+        EXPECT_EQ(json["frames"][f]["filename"], pngName.filename().string());
+        for (int y = 0; y < bmp.Height(); ++y)
+            for (int x = 0; x < bmp.Width(); ++x) {
+                const TColor want = bmp.Canvas().Pixels(x, y);
+                // PNG: over the background, within 2 per channel.
+                const Rgba p = rgba.at(x, y);
+                const auto over = [&](int c, int back) { return (c * p.a + back * (255 - p.a) + 127) / 255; };
+                ASSERT_NEAR(over(p.r, RedOf(bg)), RedOf(want), 2) << pngName << " " << x << "," << y;
+                ASSERT_NEAR(over(p.g, GreenOf(bg)), GreenOf(want), 2) << pngName << " " << x << "," << y;
+                ASSERT_NEAR(over(p.b, BlueOf(bg)), BlueOf(want), 2) << pngName << " " << x << "," << y;
+                // GIF: exact, with the background transparent.
+                const Rgba g = gif.frames[f].at(x, y);
+                if (want == bg)
+                    ASSERT_EQ(g.a, 0) << "gif frame " << f << " " << x << "," << y;
+                else
+                    ASSERT_EQ(g, (Rgba{RedOf(want), GreenOf(want), BlueOf(want), 255}))
+                        << "gif frame " << f << " " << x << "," << y;
+                // Sheet: the rectangle holds the PNG frame.
+                ASSERT_EQ(sheet.frames[0].at(sx + x, sy + y), p) << "sheet frame " << f;
+            }
+    }
+}
+
+TEST_F(Render, gif_only_writes_no_bmp_series)
+{
+    Sprite("face.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "-q", "--format", "gif"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"face.bmp", "face.gif"}));
+}
+
+TEST_F(Render, transparent_png_runs_like_the_same_bmp_with_the_key_as_background)
+{
+    // A disc on fully transparent pixels that carry assorted colours; magenta
+    // is used by the disc, so the key is the first free colour from black up.
+    RgbaImage png;
+    png.width = 30;
+    png.height = 24;
+    png.pixels.resize(30 * 24);
+    int discPixels = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool inDisc = (x - 15) * (x - 15) + (y - 12) * (y - 12) < 81;
+            discPixels += inDisc;
+            png.at(x, y) = inDisc ? Rgba{static_cast<std::uint8_t>(x * 8), 90, static_cast<std::uint8_t>(y * 9), 255}
+                                  : Rgba{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 0};
+        }
+    png.at(15, 12) = Rgba{255, 0, 255, 255};
+    const std::vector<std::uint8_t> bytes = EncodePng(png);
+    std::ofstream(dir / "sprite.png", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+    // The same picture as a BMP whose background is the key colour, black.
+    Picture("twin.bmp", 30, 24, [&](int x, int y) {
+        const Rgba p = png.at(x, y);
+        return p.a == 0 ? clBlack : RGBColor(p.r, p.g, p.b);
+    });
+
+    const Outcome o = Run({"{dir}/sprite.png", "-e", "antlion"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("background #000000, " + std::to_string(discPixels) + " particles"), std::string::npos)
+        << o.out;
+    const std::vector<fs::path> fromPng = Frames("sprite");
+    ASSERT_FALSE(fromPng.empty());
+
+    ASSERT_EQ(Run({"{dir}/twin.bmp", "-q", "-e", "antlion"}).status, 0);
+    const std::vector<fs::path> fromBmp = Frames("twin");
+    ASSERT_EQ(fromPng.size(), fromBmp.size());
+    for (std::size_t i = 0; i < fromPng.size(); ++i) {
+        EXPECT_EQ(ReadBytes(fromPng[i]), ReadBytes(fromBmp[i])) << fromPng[i];
+        TBitmap frame;
+        frame.LoadFromFile(fromPng[i].string());
+        EXPECT_EQ(frame.Format().bitCount, 24);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
 #include "particles/Particle.h"
+#include "tests/tools/PillowDecode.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,35 +27,11 @@ std::vector<RgbaImage> DecodeWithPillow(const std::vector<std::uint8_t>& bytes, 
     std::FILE* f = fdopen(fd, "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-
-    std::vector<RgbaImage> frames;
-    const std::string command = std::string(PONYARAN_PIL_DUMP) + " " + path;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[65536];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get()))
-        out.append(buffer, n);
+    PillowPicture picture = DecodeFileWithPillow(path);
     std::remove(path);
-
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("duration", 0) == 0) {
-            if (header)
-                *header = line;
-            continue;
-        }
-        std::istringstream fields(line);
-        RgbaImage img;
-        std::string hex;
-        fields >> img.width >> img.height >> hex;
-        for (std::size_t i = 0; i + 8 <= hex.size(); i += 8) {
-            auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(std::stoi(hex.substr(i + k, 2), nullptr, 16)); };
-            img.pixels.push_back({byte(0), byte(2), byte(4), byte(6)});
-        }
-        frames.push_back(std::move(img));
-    }
-    return frames;
+    if (header)
+        *header = picture.header;
+    return std::move(picture.frames);
 }
 
 RgbaImage Solid(int w, int h, Rgba fill)
