@@ -1,10 +1,22 @@
 #include "app/Unit1.h"
 #include "image/ImageState.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 int main(int argc, char* argv[])
 {
+    // The two questions answered without a window.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("ponyaran %s\n", PONYARAN_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("Usage: ponyaran [PICTURE]\n"
+                    "Opens the window; a BMP picture named here is loaded as if chosen with Load.\n");
+        return 0;
+    }
     CreateImageState();
     TApplication application(argc, argv);
     try {
