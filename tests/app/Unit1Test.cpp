@@ -627,14 +627,21 @@ private slots:
 
         struct Shown {
             qint64 at;
+            int ticks;  // Timer1 ticks handled before the frame was shown
             bool enabled;
             TColor color;
         };
         std::vector<Shown> shown;
+        int ticks = 0;
+        const TNotifyEvent tick = f->Timer1->OnTimer;
+        f->Timer1->OnTimer = [&](TObject* sender) {
+            ++ticks;
+            tick(sender);
+        };
         QElapsedTimer clock;
         clock.start();
         f->Image1->Picture()->OnChange = [&](TObject*) {
-            shown.push_back({clock.elapsed(), f->Enabled(), f->Color()});
+            shown.push_back({clock.elapsed(), ticks, f->Enabled(), f->Color()});
         };
         ResetRandomForTesting();
         ResetPoolForTesting();
@@ -678,13 +685,13 @@ private slots:
         }
         QVERIFY(shown.back().enabled);
         QCOMPARE(shown.back().color, clBtnFace);
-        // Paced by the 100 ms timer: one frame per tick at most.
-        for (int i = 1; i < result.frames; ++i) {
-            const qint64 gap = shown[static_cast<std::size_t>(i)].at - shown[static_cast<std::size_t>(i - 1)].at;
-            QVERIFY2(gap >= 90, qPrintable(QString::number(gap)));
-        }
+        // Paced by the 100 ms timer: every frame takes a tick of its own.
+        for (int i = 1; i < result.frames; ++i)
+            QVERIFY(shown[static_cast<std::size_t>(i)].ticks > shown[static_cast<std::size_t>(i - 1)].ticks);
+        // The ticks keep their 100 ms schedule, so the series spans at least
+        // 100 ms a frame, less however late the first frame's tick came.
         const qint64 span = shown[static_cast<std::size_t>(result.frames - 1)].at - shown.front().at;
-        QVERIFY2(span >= 100 * (result.frames - 1) - 10, qPrintable(QString::number(span)));
+        QVERIFY2(span >= 100 * (result.frames - 1) - 50, qPrintable(QString::number(span)));
 
         QVERIFY(f->Enabled());
         QCOMPARE(f->Color(), clBtnFace);
