@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMenuBar>
+#include <QProcess>
 #include <QRawFont>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -600,9 +601,15 @@ private slots:
         QTest::addColumn<int>("sampling");
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("firstFile");
-        QTest::newRow("burst ascending") << "N6" << 3 << 4 << "N3" << "run_000.bmp";
-        QTest::newRow("antlion descending") << "N5" << 16 << 4 << "N4" << "run_100.bmp";
-        QTest::newRow("weathering left, every 4th") << "N2" << 1 << 1 << "N3" << "run_000.bmp";
+        QTest::addColumn<QStringList>("renderOptions");  // the same run on the command line
+        QTest::newRow("burst ascending") << "N6" << 3 << 4 << "N3" << "run_000.bmp"
+                                         << QStringList{"-e", "burst", "-p", "3", "-r", "4", "--order", "asc"};
+        QTest::newRow("antlion descending")
+            << "N5" << 16 << 4 << "N4" << "run_100.bmp"
+            << QStringList{"-e", "antlion", "-p", "16", "-r", "4", "--order", "desc"};
+        QTest::newRow("weathering left, every 4th")
+            << "N2" << 1 << 1 << "N3" << "run_000.bmp"
+            << QStringList{"-e", "weather-left", "-p", "1", "-r", "1", "--order", "asc"};
     }
 
     void run_writes_the_frames_of_the_shared_run_loop()
@@ -612,6 +619,7 @@ private slots:
         QFETCH(int, sampling);
         QFETCH(QString, order);
         QFETCH(QString, firstFile);
+        QFETCH(QStringList, renderOptions);
         QTemporaryDir windowDir;
         QTemporaryDir referenceDir;
         TBitmap picture;
@@ -675,6 +683,20 @@ private slots:
         for (const QString& name : windowFiles)
             QVERIFY2(ReadBytes(windowDir.path() + "/" + name) == ReadBytes(referenceDir.path() + "/" + name),
                      qPrintable(name));
+
+#ifdef PONYARAN_RENDER
+        // The renderer writes the first run after start-up: the same files.
+        QTemporaryDir renderDir;
+        QProcess render;
+        render.start(QStringLiteral(PONYARAN_RENDER),
+                     QStringList{windowDir.path() + "/run.bmp", "-q", "-o", renderDir.path() + "/run"} + renderOptions);
+        QVERIFY(render.waitForFinished(60000));
+        QCOMPARE(render.exitCode(), 0);
+        QCOMPARE(FilesIn(renderDir.path()), windowFiles);
+        for (const QString& name : windowFiles)
+            QVERIFY2(ReadBytes(windowDir.path() + "/" + name) == ReadBytes(renderDir.path() + "/" + name),
+                     qPrintable(name));
+#endif
 
         // Every frame shown with the window black and disabled, then the
         // restored picture with the window back.
