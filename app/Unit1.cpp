@@ -3,6 +3,8 @@
 #include "app/EffectSettings.h"
 #include "image/Analysis.h"
 #include "image/ImageState.h"
+#include "outputs/FrameOutputs.h"
+#include "outputs/PictureFile.h"
 #include "runloop/RunLoop.h"
 
 #include <QWidget>
@@ -127,9 +129,17 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     Filenum1 = AddItem(this, bar, "Filenum");
     N3 = AddItem(this, Filenum1, "昇順", 0, true);
     N4 = AddItem(this, Filenum1, "降順", 0, true);
+    // What a run writes, in any combination: the BMP series as always, and
+    // for sprite makers transparent PNG frames, a GIF and a sprite sheet.
+    Output1 = AddItem(this, bar, "Output");
+    OutputBmp = AddItem(this, Output1, "BMP");
+    OutputPng = AddItem(this, Output1, "PNG");
+    OutputGif = AddItem(this, Output1, "GIF");
+    OutputSheet = AddItem(this, Output1, "Sprite sheet");
     Run1 = AddItem(this, bar, "Run");
     N1->SetChecked(true);
     N3->SetChecked(true);
+    OutputBmp->SetChecked(true);
     Run1->SetEnabled(false);
     SetMenu(MainMenu1);
 
@@ -142,7 +152,10 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
         item->OnClick = [this](TObject* Sender) { N1Click(Sender); };
     for (TMenuItem* item : {N3, N4})
         item->OnClick = [this](TObject* Sender) { N3Click(Sender); };
+    for (TMenuItem* item : {OutputBmp, OutputPng, OutputGif, OutputSheet})
+        item->OnClick = [this](TObject* Sender) { OutputClick(Sender); };
     Run1->OnClick = [this](TObject* Sender) { Run1Click(Sender); };
+    OnDropFile = [this](TObject* Sender, const std::string& fileName) { FormDropFile(Sender, fileName); };
     Image1->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         Image1MouseDown(Sender, Button, Shift, X, Y);
     };
@@ -164,6 +177,17 @@ void TForm1::N3Click(TObject* Sender)
     static_cast<TMenuItem*>(Sender)->SetChecked(true);
 }
 
+void TForm1::OutputClick(TObject* Sender)
+{
+    auto* item = static_cast<TMenuItem*>(Sender);
+    item->SetChecked(!item->Checked());
+}
+
+void TForm1::FormDropFile(TObject*, const std::string& fileName)
+{
+    OpenPicture(fileName);
+}
+
 void TForm1::N1Click(TObject* Sender)
 {
     auto* item = static_cast<TMenuItem*>(Sender);
@@ -183,6 +207,7 @@ void TForm1::load1Click(TObject*)
 {
     OpenDialog1->SetDefaultExt("BMP");
     OpenDialog1->SetFileName("*.BMP");
+    OpenDialog1->SetFilter("BMP pictures|*.bmp|PNG pictures|*.png|All files|*");
     if (!OpenDialog1->Execute())
         return;
     OpenPicture(OpenDialog1->FileName());
@@ -193,9 +218,9 @@ void TForm1::OpenPicture(const std::string& fileName)
     // Both reads go to bitmaps of their own first: a file that cannot be read
     // leaves the loaded picture, its facts and the frame base path as they were.
     TBitmap work;
-    work.LoadFromFile(fileName);
+    const PictureInfo info = LoadPictureFile(work, fileName);
     TBitmap pristine;
-    pristine.LoadFromFile(fileName);
+    LoadPictureFile(pristine, fileName);
     workBitmap->Assign(work);
     pristineBitmap->Assign(pristine);
     frameBasePath = FrameBasePathOf(fileName);
@@ -206,7 +231,9 @@ void TForm1::OpenPicture(const std::string& fileName)
     Label_x->SetCaption(IntToStr(imageWidth));
     Label_y->SetCaption(IntToStr(imageHeight));
 
-    bgColor = workBitmap->Canvas().Pixels(imageWidth - 1, imageHeight - 1);
+    // A PNG's transparent pixels are its background; else the bottom-right pixel.
+    bgColor = info.transparentKey ? *info.transparentKey
+                                  : workBitmap->Canvas().Pixels(imageWidth - 1, imageHeight - 1);
     ShowBackground();
     const std::int32_t count = CountForeground(*workBitmap, imageWidth, imageHeight, bgColor);
     const RunVerdict verdict = JudgeRun(imageWidth, imageHeight, count);
@@ -267,13 +294,20 @@ void TForm1::Run1Click(TObject*)
             Abort();
     };
     callbacks.showFrame = [this] { Image1->Picture()->SetBitmap(*workBitmap); };
-    callbacks.writeFrame = [](const std::string& name) { workBitmap->SaveToFile(name); };
+    OutputSet outputSet;
+    outputSet.bmp = OutputBmp->Checked();
+    outputSet.png = OutputPng->Checked();
+    outputSet.gif = OutputGif->Checked();
+    outputSet.sheet = OutputSheet->Checked();
+    FrameOutputs outputs(outputSet, frameBasePath);
+    callbacks.writeFrame = [&outputs](const std::string& name) { outputs.WriteFrame(name); };
     callbacks.loopEnded = [this] {
         SetEnabled(true);
         SetColor(clBtnFace);
     };
     try {
         RunAnimation(settings, callbacks);
+        outputs.Finish();
     } catch (...) {
         // The window comes back usable before the error is shown.
         SetEnabled(true);

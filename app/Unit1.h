@@ -41,6 +41,11 @@ public:
     TMenuItem* Filenum1;
     TMenuItem* N3;
     TMenuItem* N4;
+    TMenuItem* Output1;
+    TMenuItem* OutputBmp;
+    TMenuItem* OutputPng;
+    TMenuItem* OutputGif;
+    TMenuItem* OutputSheet;
     TMenuItem* Run1;
     TOpenDialog* OpenDialog1;
     TTimer* Timer1;
@@ -52,6 +57,8 @@ public:
     void Timer1Timer(TObject* Sender);
     void TrackBar1Change(TObject* Sender);
     void N3Click(TObject* Sender);
+    void OutputClick(TObject* Sender);
+    void FormDropFile(TObject* Sender, const std::string& fileName);
 
     explicit TForm1(TComponent* Owner);
 

@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("Usage: ponyaran [PICTURE]\n"
-                    "Opens the window; a BMP picture named here is loaded as if chosen with Load.\n");
+                    "Opens the window; a BMP or PNG picture named here is loaded as if chosen with Load.\n");
         return 0;
     }
     CreateImageState();

@@ -20,6 +20,17 @@ bool IsWildcard(const std::string& name)
     return name.find_first_of("*?") != std::string::npos;
 }
 
+// "BMP pictures|*.bmp;*.dib|All files|*" as Qt's name filters:
+// "BMP pictures (*.bmp *.dib)", "All files (*)".
+QStringList NameFilters(const std::string& filter)
+{
+    const QStringList parts = ToQString(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i].trimmed() + " (" + parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ') + ")";
+    return filters;
+}
+
 }  // namespace
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
@@ -39,7 +50,14 @@ std::unique_ptr<QFileDialog> TOpenDialog::CreateDialog() const
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setDefaultSuffix(ToQString(defaultExt_));
     const QString name = ToQString(fileName_);
-    if (IsWildcard(fileName_)) {
+    if (!filter_.empty()) {
+        // The types limit the listing; a wildcard in the name box stays as
+        // text there until the user types over it.
+        dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+        dialog->setNameFilters(NameFilters(filter_));
+        if (!name.isEmpty())
+            dialog->selectFile(name);
+    } else if (IsWildcard(fileName_)) {
         // The listing ignores case, as file names on the desktop this tool
         // was made for do: "*.BMP" lists face.bmp too.
         dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);

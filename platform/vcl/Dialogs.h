@@ -22,6 +22,12 @@ public:
     const std::string& FileName() const { return fileName_; }
     void SetFileName(const std::string& fileName) { fileName_ = fileName; }
 
+    // The file-type list: pairs of a description and its patterns, written
+    // "BMP pictures|*.bmp|All files|*"; patterns are separated by ';' and
+    // match whatever the case of the names. The first type is chosen.
+    const std::string& Filter() const { return filter_; }
+    void SetFilter(const std::string& filter) { filter_ = filter; }
+
     // Shows the dialog; true when the user chose a file.
     bool Execute();
 
@@ -34,5 +40,6 @@ public:
 
 private:
     std::string defaultExt_;
+    std::string filter_;
     std::string fileName_;
 };

@@ -5,6 +5,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/Widgets.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -33,6 +34,11 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new FormWidget)
             Application->Terminate();
     };
     window->frameMayHaveChanged = [this] { ApplySize(); };
+    window->setAcceptDrops(true);
+    window->fileDropped = [this](const QString& path) {
+        if (OnDropFile)
+            Application->CallHandler([this, name = QFile::encodeName(path).toStdString()] { OnDropFile(this, name); });
+    };
     font_.BindView([this] {
         FormWidget* w = Window();
         w->setFont(ToQFont(font_, w->font()));

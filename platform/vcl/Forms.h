@@ -47,6 +47,10 @@ public:
     void SetMenu(TMainMenu* menu);
     QMenuBar* MenuBar() const;
 
+    // A file dropped on the window, by its full path; drops are refused
+    // while it is not set and while the window is disabled.
+    std::function<void(TObject* Sender, const std::string& fileName)> OnDropFile;
+
     bool Visible() const;
     void Show();
     void Close();

@@ -4,6 +4,9 @@
 // Private to the window classes.
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -98,8 +101,23 @@ class FormWidget : public QMainWindow {
 public:
     std::function<void()> closing;
     std::function<void()> frameMayHaveChanged;
+    // A local file dropped on the window; drops are taken only while set.
+    std::function<void(const QString& path)> fileDropped;
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (fileDropped && isEnabled() && !DroppedFile(event->mimeData()).isEmpty())
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const QString path = DroppedFile(event->mimeData());
+        if (!fileDropped || !isEnabled() || path.isEmpty())
+            return;
+        event->acceptProposedAction();
+        fileDropped(path);
+    }
     void closeEvent(QCloseEvent* event) override
     {
         event->accept();
@@ -117,5 +135,17 @@ protected:
         QMainWindow::moveEvent(event);
         if (frameMayHaveChanged)
             frameMayHaveChanged();
+    }
+
+private:
+    // The first local file of a drop; empty when it holds none.
+    static QString DroppedFile(const QMimeData* data)
+    {
+        if (data == nullptr)
+            return {};
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                return url.toLocalFile();
+        return {};
     }
 };

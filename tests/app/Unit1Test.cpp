@@ -6,12 +6,16 @@
 #include "app/EffectSettings.h"
 #include "app/Unit1.h"
 #include "image/ImageState.h"
+#include "outputs/PngFile.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
 #include "runloop/RunLoop.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -182,7 +186,7 @@ private slots:
         QStringList bar;
         for (QAction* action : f->MenuBar()->actions())
             bar << action->text();
-        QCOMPARE(bar, (QStringList{"Load", "Effect", "Filenum", "Run"}));
+        QCOMPARE(bar, (QStringList{"Load", "Effect", "Filenum", "Output", "Run"}));
         const std::map<QString, std::pair<QString, int>> items{
             {"N1", {"風化（右）", 0}}, {"N2", {"風化（左）", 1}}, {"N5", {"蟻地獄", 2}},
             {"N6", {"破裂", 3}},       {"N3", {"昇順", 0}},       {"N4", {"降順", 0}}};
@@ -510,6 +514,124 @@ private slots:
         const QStringList direct = Snapshot();
         Load(path);
         QCOMPARE(Snapshot(), direct);
+    }
+
+    // --- PNG pictures, drops and further outputs -----------------------------
+
+    // A 10 x 8 PNG: a 4 x 3 block of colour on fully transparent pixels that
+    // carry assorted colours, so the key is magenta.
+    std::string WriteTransparentPng(const QString& name)
+    {
+        RgbaImage png;
+        png.width = 10;
+        png.height = 8;
+        png.pixels.resize(80);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x)
+                png.at(x, y) = x >= 2 && x < 6 && y >= 1 && y < 4 ? Rgba{200, 40, 10, 255}
+                                                                   : Rgba{static_cast<std::uint8_t>(x), 9, 9, 0};
+        const std::vector<std::uint8_t> bytes = EncodePng(png);
+        const QString path = folder_.path() + "/" + name;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path.toStdString();
+    }
+
+    void load_offers_bmp_png_and_all_files_and_opens_on_bmp()
+    {
+        TForm1* f = form();
+        answer_.reset();
+        f->load1->Action()->trigger();
+        const std::unique_ptr<QFileDialog> dialog = f->OpenDialog1->CreateDialog();
+        QCOMPARE(dialog->nameFilters(),
+                 (QStringList{"BMP pictures (*.bmp)", "PNG pictures (*.png)", "All files (*)"}));
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("BMP pictures (*.bmp)"));
+        QCOMPARE(dialogSettings_, QStringList{"BMP *.BMP"});
+    }
+
+    void transparent_png_loads_with_its_transparent_pixels_as_background()
+    {
+        Load(WriteTransparentPng("sprite.png"));
+        TForm1* f = form();
+        QCOMPARE(shown_, QStringList());
+        QCOMPARE(bgColor, TColor{0xFF00FF});
+        QCOMPARE(Q(f->Label_Color->Caption()), QStringLiteral("FF00FF"));
+        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QStringLiteral("12"));
+        QVERIFY(f->Run1->Enabled());
+        QCOMPARE(Q(frameBasePath), folder_.path() + "/sprite");
+        // A press still picks any pixel's colour.
+        f->Image1MouseDown(f->Image1, TMouseButton::mbLeft, {}, 3, 2);
+        QCOMPARE(bgColor, RGBColor(200, 40, 10));
+        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QStringLiteral("68"));
+    }
+
+    void dropped_file_loads_like_load()
+    {
+        const std::string path = WriteTransparentPng("dropped.png");
+        Load(path);
+        const QStringList loaded = Snapshot();
+        init();
+        TForm1* f = form();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Q(path))});
+        // As a drag over the window does it: the window takes the drag, then the drop.
+        const auto dropOn = [&data](QWidget* window) {
+            QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &drop);
+            return drop.isAccepted();
+        };
+        QVERIFY(dropOn(f->Widget()));
+        QCOMPARE(Snapshot(), loaded);
+
+        // A disabled window, as during a run, takes no drop.
+        init();
+        form()->SetEnabled(false);
+        QVERIFY(!dropOn(form()->Widget()));
+        QCOMPARE(imageWidth, 0);
+    }
+
+    void output_items_tick_on_their_own()
+    {
+        TForm1* f = form();
+        QVERIFY(f->OutputBmp->Checked());
+        QVERIFY(!f->OutputPng->Checked() && !f->OutputGif->Checked() && !f->OutputSheet->Checked());
+        f->OutputPng->Action()->trigger();
+        f->OutputBmp->Action()->trigger();
+        QVERIFY(f->OutputPng->Checked());
+        QVERIFY(!f->OutputBmp->Checked());
+        QVERIFY(f->N1->Checked() && f->N3->Checked());  // the radio groups keep their ticks
+        f->OutputPng->Action()->trigger();
+        QVERIFY(!f->OutputPng->Checked());
+    }
+
+    void run_writes_the_chosen_outputs()
+    {
+        QTemporaryDir dir;
+        TBitmap picture;
+        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
+        Load(WritePicture(dir.path(), "out.bmp", picture));
+        TForm1* f = form();
+        f->N6->Action()->trigger();
+        f->TrackBar1->SetPosition(2);
+        f->OutputBmp->Action()->trigger();  // off
+        for (TMenuItem* item : {f->OutputPng, f->OutputGif, f->OutputSheet})
+            item->Action()->trigger();
+        frameTick = true;
+        f->Run1->Action()->trigger();
+        QCOMPARE(shown_, QStringList());
+        const QStringList files = FilesIn(dir.path());
+        QVERIFY(files.contains("out_000.png"));
+        QVERIFY(files.contains("out.gif"));
+        QVERIFY(files.contains("out_sheet.png"));
+        QVERIFY(files.contains("out_sheet.json"));
+        QVERIFY(!files.contains("out_000.bmp"));
+        QCOMPARE(files.filter(QRegularExpression("^out_[0-9A-F]{3}\\.png$")).size() + 4, files.size());
+        QVERIFY(SamePixels(*workBitmap, *pristineBitmap));
     }
 
     // --- the background pick ------------------------------------------------

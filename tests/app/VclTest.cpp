@@ -454,8 +454,16 @@ private slots:
 
     // --- TOpenDialog -------------------------------------------------------
 
+    void open_dialog_lists_bitmaps_whatever_their_case_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("wildcard alone") << QString();
+        QTest::newRow("with a file-type list") << QStringLiteral("BMP pictures|*.bmp|PNG pictures|*.png|All files|*");
+    }
+
     void open_dialog_lists_bitmaps_whatever_their_case()
     {
+        QFETCH(QString, filter);
         QTemporaryDir folder;
         for (const char* name : {"face.bmp", "LOUD.BMP", "Mixed.Bmp", "note.txt", "face.png"}) {
             QFile file(folder.path() + "/" + name);
@@ -464,6 +472,7 @@ private slots:
         TOpenDialog dialog(nullptr);
         dialog.SetDefaultExt("BMP");
         dialog.SetFileName("*.BMP");
+        dialog.SetFilter(filter.toStdString());
         std::unique_ptr<QFileDialog> qt = dialog.CreateDialog();
         qt->setDirectory(folder.path());
         QCOMPARE(qt->defaultSuffix(), QStringLiteral("BMP"));

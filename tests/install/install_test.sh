@@ -14,13 +14,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 render=$prefix/bin/ponyaran-render
 [ -x "$render" ] || fail "ponyaran-render was not installed"
 version=$(grep -m1 -oE 'project\(ponyaran VERSION [0-9.]+' "$src/CMakeLists.txt" | awk '{print $3}')
-"$render" --version | grep -qF "$version" || fail "ponyaran-render --version does not print $version"
-help=$("$render" --help) || fail "ponyaran-render --help failed"
+timeout 30 "$render" --version | grep -qF "$version" || fail "ponyaran-render --version does not print $version"
+help=$(timeout 30 "$render" --help) || fail "ponyaran-render --help failed"
 grep -q "PICTURE" <<<"$help" || fail "--help does not show the usage"
 
 if [ "$with_window" = 1 ]; then
   [ -x "$prefix/bin/ponyaran" ] || fail "ponyaran was not installed"
-  QT_QPA_PLATFORM=offscreen "$prefix/bin/ponyaran" --version | grep -qF "$version" \
+  QT_QPA_PLATFORM=offscreen timeout 30 "$prefix/bin/ponyaran" --version | grep -qF "$version" \
     || fail "ponyaran --version does not print $version"
 fi
 
