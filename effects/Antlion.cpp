@@ -1,5 +1,6 @@
 #include "effects/Antlion.h"
 
+#include "effects/PixelParticle.h"
 #include "image/ImageState.h"
 #include "particles/Fixed.h"
 #include "particles/Trig.h"
@@ -31,19 +32,8 @@ void EmitAntlion()
             const TColor c = canvas.Pixels(x, y);
             if (c == bgColor)
                 continue;
-            // The pool has just been cleared and a run is only allowed with at
-            // most 4096 foreground pixels, so a slot is always free.
-            Particle& p = *AllocParticle();
-            p.x = WrapMul(x, FixedOne);
-            p.y = WrapMul(y, FixedOne);
+            Particle& p = BirthAtPixel(x, y, c, MoveAntlion);
             p.angle = WithIntPart(0, (AngleOf(cx - x, cy - y) + turn) & 0xFF);
-            p.life = 8 * FixedOne;
-            p.delay = 0;
-            p.color = c;
-            p.baseColor = c;
-            p.radius = 0;
-            p.drawKind = 1;
-            p.move = MoveAntlion;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "effects/Burst.h"
 
+#include "effects/PixelParticle.h"
 #include "image/ImageState.h"
 #include "particles/Fixed.h"
 #include "particles/Random.h"
@@ -35,21 +36,10 @@ void EmitBurst()
                     const TColor c = canvas.Pixels(x, y);
                     if (c == bgColor)
                         continue;
-                    // The pool has just been cleared and a run is only allowed
-                    // with at most 4096 foreground pixels: a slot is always free.
-                    Particle& p = *AllocParticle();
-                    p.x = WrapMul(x, FixedOne);
-                    p.y = WrapMul(y, FixedOne);
+                    Particle& p = BirthAtPixel(x, y, c, MoveBurst);
                     p.vx = vx;
                     p.vy = vy;
-                    p.angle = 0;
-                    p.life = 8 * FixedOne;
                     p.delay = delay;
-                    p.radius = 0;
-                    p.color = c;
-                    p.baseColor = c;
-                    p.drawKind = 1;
-                    p.move = MoveBurst;
                 }
             }
         }

@@ -1,5 +1,6 @@
 #include "effects/Weathering.h"
 
+#include "effects/PixelParticle.h"
 #include "image/ImageState.h"
 #include "particles/Fixed.h"
 #include "particles/Random.h"
@@ -29,27 +30,15 @@ void Emit()
             const TColor c = canvas.Pixels(x, y);
             if (c == bgColor)
                 continue;
-            // The pool has just been cleared and a run is only allowed with at
-            // most 4096 foreground pixels, so a slot is always free.
-            Particle& p = *AllocParticle();
-            p.x = WrapMul(x, FixedOne);
-            p.y = WrapMul(y, FixedOne);
+            Particle& p = BirthAtPixel(x, y, c, side == Side::Right ? MoveWeatherRight : MoveWeatherLeft);
             p.angle = WithIntPart(0, RandomByte());
             // Signed division, truncated toward zero. To the right a pixel past
             // anti-diagonal 384 + 4 x speed - 1 (only in a picture over 192) gets a
             // negative delay and never moves: the wait only stops at exactly 0.
-            if constexpr (side == Side::Right) {
+            if constexpr (side == Side::Right)
                 p.delay = (DelayReference - (x + y)) / frontSpeed;
-                p.move = MoveWeatherRight;
-            } else {
+            else
                 p.delay = (x + y) / frontSpeed;
-                p.move = MoveWeatherLeft;
-            }
-            p.life = 8 * FixedOne;
-            p.color = c;
-            p.baseColor = c;
-            p.radius = 0;
-            p.drawKind = 1;
         }
     }
 }
