@@ -45,9 +45,7 @@ TColor ChooseTransparentKey(const std::vector<TColor>& hidden, const std::vector
 
     if (!used[0xFF00FF])
         return 0xFF00FF;
-    // A picture has at most 64 Mi pixels, but fewer than 2^24 colours can be
-    // used by visible pixels only if one is left: a free one always exists
-    // unless every colour is used, which needs 16 Mi visible pixels.
+    // Some colour is free unless the visible pixels use all 16 Mi of them.
     for (TColor c = 0; c <= 0xFFFFFF; ++c)
         if (!used[c])
             return c;
