@@ -217,12 +217,7 @@ void TForm1::OpenPicture(const std::string& fileName)
 {
     // Both reads go to bitmaps of their own first: a file that cannot be read
     // leaves the loaded picture, its facts and the frame base path as they were.
-    TBitmap work;
-    const PictureInfo info = LoadPictureFile(work, fileName);
-    TBitmap pristine;
-    LoadPictureFile(pristine, fileName);
-    workBitmap->Assign(work);
-    pristineBitmap->Assign(pristine);
+    const PictureInfo info = LoadPicturePair(*workBitmap, *pristineBitmap, fileName);
     frameBasePath = FrameBasePathOf(fileName);
 
     Image1->Picture()->SetBitmap(*workBitmap);

@@ -199,8 +199,7 @@ int Render(const Options& options)
     CreateImageState();
     PictureInfo info;
     try {
-        info = LoadPictureFile(*workBitmap, options.picture);
-        LoadPictureFile(*pristineBitmap, options.picture);
+        info = LoadPicturePair(*workBitmap, *pristineBitmap, options.picture);
     } catch (const Exception& e) {
         Error(e.what());
         return ExitFailure;

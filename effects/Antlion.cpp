@@ -32,8 +32,10 @@ void EmitAntlion()
             const TColor c = canvas.Pixels(x, y);
             if (c == bgColor)
                 continue;
-            Particle& p = BirthAtPixel(x, y, c, MoveAntlion);
-            p.angle = WithIntPart(0, (AngleOf(cx - x, cy - y) + turn) & 0xFF);
+            Particle* p = BirthAtPixel(x, y, c, MoveAntlion);
+            if (p == nullptr)
+                return;
+            p->angle = WithIntPart(0, (AngleOf(cx - x, cy - y) + turn) & 0xFF);
         }
     }
 }

@@ -36,10 +36,12 @@ void EmitBurst()
                     const TColor c = canvas.Pixels(x, y);
                     if (c == bgColor)
                         continue;
-                    Particle& p = BirthAtPixel(x, y, c, MoveBurst);
-                    p.vx = vx;
-                    p.vy = vy;
-                    p.delay = delay;
+                    Particle* p = BirthAtPixel(x, y, c, MoveBurst);
+                    if (p == nullptr)
+                        return;
+                    p->vx = vx;
+                    p->vy = vy;
+                    p->delay = delay;
                 }
             }
         }

@@ -12,10 +12,15 @@
 // zero from the cleared slot.
 //
 // The pool has just been cleared when an emitter runs, and a run is only
-// allowed with at most 4096 foreground pixels, so a slot is always free.
-inline Particle& BirthAtPixel(std::int32_t x, std::int32_t y, TColor color, MoveRule move)
+// allowed with at most 4096 foreground pixels, so a slot is always free; if
+// the picture ever holds more than was counted, the pool being full gives
+// nullptr and the emitter stops there.
+inline Particle* BirthAtPixel(std::int32_t x, std::int32_t y, TColor color, MoveRule move)
 {
-    Particle& p = *AllocParticle();
+    Particle* slot = AllocParticle();
+    if (slot == nullptr)
+        return nullptr;
+    Particle& p = *slot;
     p.x = WrapMul(x, FixedOne);
     p.y = WrapMul(y, FixedOne);
     p.life = 8 * FixedOne;
@@ -24,5 +29,5 @@ inline Particle& BirthAtPixel(std::int32_t x, std::int32_t y, TColor color, Move
     p.radius = 0;
     p.drawKind = 1;
     p.move = move;
-    return p;
+    return &p;
 }

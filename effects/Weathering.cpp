@@ -30,7 +30,10 @@ void Emit()
             const TColor c = canvas.Pixels(x, y);
             if (c == bgColor)
                 continue;
-            Particle& p = BirthAtPixel(x, y, c, side == Side::Right ? MoveWeatherRight : MoveWeatherLeft);
+            Particle* born = BirthAtPixel(x, y, c, side == Side::Right ? MoveWeatherRight : MoveWeatherLeft);
+            if (born == nullptr)
+                return;
+            Particle& p = *born;
             p.angle = WithIntPart(0, RandomByte());
             // Signed division, truncated toward zero. To the right a pixel past
             // anti-diagonal 384 + 4 x speed - 1 (only in a picture over 192) gets a

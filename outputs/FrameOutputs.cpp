@@ -9,7 +9,6 @@
 #include "particles/Particle.h"
 
 #include <algorithm>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -29,10 +28,10 @@ Rgba Opaque(TColor c, std::uint8_t alpha) { return {RedOf(c), GreenOf(c), BlueOf
 OutputSet ParseOutputSet(const std::string& list)
 {
     OutputSet set{false, false, false, false};
-    std::stringstream in(list);
-    std::string item;
-    bool any = false;
-    while (std::getline(in, item, ',')) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (item == "bmp")
             set.bmp = true;
         else if (item == "png")
@@ -41,13 +40,14 @@ OutputSet ParseOutputSet(const std::string& list)
             set.gif = true;
         else if (item == "sheet")
             set.sheet = true;
+        else if (item.empty())
+            throw std::invalid_argument("an empty entry in '" + list + "' (bmp, png, gif, sheet)");
         else
             throw std::invalid_argument("unknown output format '" + item + "' (bmp, png, gif, sheet)");
-        any = true;
+        if (comma == std::string::npos)
+            return set;
+        start = comma + 1;
     }
-    if (!any)
-        throw std::invalid_argument("no output format given (bmp, png, gif, sheet)");
-    return set;
 }
 
 RgbaImage RenderTransparentFrame()

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -31,25 +32,43 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
 
 } // namespace
 
-TColor ChooseTransparentKey(const std::vector<TColor>& hidden, const std::vector<TColor>& visible)
+TransparentKey::TransparentKey() : used_(std::size_t{1} << 24) {}
+
+void TransparentKey::Visible(TColor color)
 {
-    std::vector<bool> used(std::size_t{1} << 24);
-    for (TColor c : visible)
-        used[c & 0xFFFFFF] = true;
+    used_[color & 0xFFFFFF] = true;
+}
 
-    bool oneCarried = !hidden.empty();
-    for (TColor c : hidden)
-        oneCarried = oneCarried && c == hidden.front();
-    if (oneCarried && !used[hidden.front() & 0xFFFFFF])
-        return hidden.front() & 0xFFFFFF;
+void TransparentKey::Hidden(TColor color)
+{
+    color &= 0xFFFFFF;
+    if (!carried_)
+        carried_ = color;
+    else if (*carried_ != color)
+        oneCarried_ = false;
+}
 
-    if (!used[0xFF00FF])
+TColor TransparentKey::Choose() const
+{
+    if (carried_ && oneCarried_ && !used_[*carried_])
+        return *carried_;
+    if (!used_[0xFF00FF])
         return 0xFF00FF;
     // Some colour is free unless the visible pixels use all 16 Mi of them.
     for (TColor c = 0; c <= 0xFFFFFF; ++c)
-        if (!used[c])
+        if (!used_[c])
             return c;
     throw Exception("every colour is in use: no key colour is left for the transparent pixels");
+}
+
+TColor ChooseTransparentKey(const std::vector<TColor>& hidden, const std::vector<TColor>& visible)
+{
+    TransparentKey key;
+    for (TColor c : visible)
+        key.Visible(c);
+    for (TColor c : hidden)
+        key.Hidden(c);
+    return key.Choose();
 }
 
 namespace {
@@ -71,32 +90,44 @@ PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path)
         bitmap.LoadFromFile(path);
         return {};
     }
-    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    try {
+        std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+        const RgbaImage png = DecodePng(bytes, path);
+        bytes = {};
 
-    const RgbaImage png = DecodePng(bytes, path);
-    bytes = {};
-    std::vector<TColor> hidden;
-    std::vector<TColor> visible;
-    visible.reserve(png.pixels.size());
-    for (const Rgba& p : png.pixels)
-        (p.a == 0 ? hidden : visible).push_back(RGBColor(p.r, p.g, p.b));
+        TransparentKey keys;
+        for (const Rgba& p : png.pixels)
+            p.a == 0 ? keys.Hidden(RGBColor(p.r, p.g, p.b)) : keys.Visible(RGBColor(p.r, p.g, p.b));
+        PictureInfo info;
+        info.isPng = true;
+        if (keys.AnyHidden())
+            info.transparentKey = keys.Choose();
 
-    PictureInfo info;
-    info.isPng = true;
-    TColor key = 0;
-    if (!hidden.empty()) {
-        key = ChooseTransparentKey(hidden, visible);
-        info.transparentKey = key;
+        TBitmap decoded;
+        decoded.Create(png.width, png.height, PixelFormat{});
+        TCanvas& canvas = decoded.Canvas();
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                const Rgba& p = png.at(x, y);
+                canvas.Pixels(x, y, p.a == 0 ? *info.transparentKey : RGBColor(p.r, p.g, p.b));
+            }
+        bitmap.Assign(decoded);
+        return info;
+    } catch (const std::bad_alloc&) {
+        throw Exception(path + ": not enough memory to load the picture");
     }
+}
 
-    TBitmap decoded;
-    decoded.Create(png.width, png.height, PixelFormat{});
-    TCanvas& canvas = decoded.Canvas();
-    for (int y = 0; y < png.height; ++y)
-        for (int x = 0; x < png.width; ++x) {
-            const Rgba& p = png.at(x, y);
-            canvas.Pixels(x, y, p.a == 0 ? key : RGBColor(p.r, p.g, p.b));
-        }
-    bitmap.Assign(decoded);
+PictureInfo LoadPicturePair(TBitmap& work, TBitmap& pristine, const std::string& path)
+{
+    TBitmap first;
+    const PictureInfo info = LoadPictureFile(first, path);
+    TBitmap second;
+    const PictureInfo again = LoadPictureFile(second, path);
+    if (first.Width() != second.Width() || first.Height() != second.Height() || !(first.Format() == second.Format()) ||
+        first.Pixels() != second.Pixels() || info.transparentKey != again.transparentKey)
+        throw Exception(path + ": the file changed while it was being read; load it again");
+    work.Assign(first);
+    pristine.Assign(second);
     return info;
 }

@@ -44,6 +44,9 @@ RgbaImage DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& n
                         std::to_string(png.image.height) + "; at most 32768 a side and 64 Mi pixels)");
 
     png.image.format = PNG_FORMAT_RGBA;
+    // 16-bit channels are sRGB like 8-bit ones: scaled down, not treated as
+    // linear light. (A file that says its gamma differs is converted to sRGB.)
+    png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     RgbaImage out;
     out.width = static_cast<int>(png.image.width);
     out.height = static_cast<int>(png.image.height);

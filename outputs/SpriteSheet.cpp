@@ -65,6 +65,12 @@ std::string SheetJson(const std::vector<std::string>& frameNames, int frameWidth
               {{"w", frameWidth * std::min(count, SheetColumns)},
                {"h", frameHeight * ((count + SheetColumns - 1) / SheetColumns)}}},
              {"scale", "1"},
+             // One tag over every frame and no layers: importers read both.
+             {"frameTags", nlohmann::json::array({{{"name", "ponyaran"},
+                                                   {"from", 0},
+                                                   {"to", std::max(count - 1, 0)},
+                                                   {"direction", "forward"}}})},
+             {"layers", nlohmann::json::array()},
          }},
     };
     return doc.dump(1) + "\n";

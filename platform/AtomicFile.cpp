@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include <fcntl.h>
@@ -15,15 +16,28 @@ std::string SystemReason(int error) { return std::generic_category().message(err
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
+void WriteFileAtomically(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
-    auto fail = [&path](const std::string& reason) {
-        return Exception(path + ": cannot write the file: " + reason);
+    auto fail = [&name](const std::string& reason) {
+        return Exception(name + ": cannot write the file: " + reason);
     };
 
+    // An existing file is replaced as writing over it would: through a
+    // symbolic link to the file it names, keeping its permissions, and not
+    // at all when it may not be written.
+    std::string path = name;
     struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+    const bool exists = ::stat(path.c_str(), &target) == 0;
+    if (exists && S_ISDIR(target.st_mode))
         throw fail(SystemReason(EISDIR) + " (a folder of that name is in the way)");
+    if (exists) {
+        if (::access(path.c_str(), W_OK) != 0)
+            throw fail(SystemReason(errno));
+        if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+            path = resolved;
+            std::free(resolved);
+        }
+    }
 
     // The temporary file lives in the target's folder, so that the rename that
     // puts it in place never crosses file systems.
@@ -58,6 +72,8 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     }
     // On disk before it takes the target's name, so a crash leaves the old
     // file or the new one, never a part of one.
+    if (exists && ::fchmod(fd, target.st_mode & 07777) != 0)
+        throw abandon(errno);
     if (::fsync(fd) != 0)
         throw abandon(errno);
     if (::close(fd) != 0) {

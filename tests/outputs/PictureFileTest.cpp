@@ -53,7 +53,8 @@ TEST(LoadPictureFile, grey_pngs_read_as_grey_colours)
     EXPECT_EQ(bmp.Canvas().Pixels(2, 1), 0x111111u);
     LoadPictureFile(bmp, Fixture("grey16.png"));
     EXPECT_EQ(bmp.Canvas().Pixels(0, 0), 0x000000u);
-    EXPECT_EQ(bmp.Canvas().Pixels(1, 0), 0xFFFFFFu);
+    EXPECT_EQ(bmp.Canvas().Pixels(1, 0), 0x808080u);  // 0x8080 of 0xFFFF
+    EXPECT_EQ(bmp.Canvas().Pixels(2, 0), 0xFFFFFFu);
 }
 
 TEST(LoadPictureFile, transparent_pixels_share_one_key_and_partial_alpha_is_ignored)

@@ -207,6 +207,10 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
     const auto json = nlohmann::json::parse(SheetJson(names, 3, 2, "face_sheet.png", 100));
     EXPECT_EQ(json["meta"]["image"], "face_sheet.png");
     EXPECT_EQ(json["meta"]["format"], "RGBA8888");
+    ASSERT_EQ(json["meta"]["frameTags"].size(), 1u);
+    EXPECT_EQ(json["meta"]["frameTags"][0]["from"], 0);
+    EXPECT_EQ(json["meta"]["frameTags"][0]["to"], 20);
+    EXPECT_EQ(json["meta"]["frameTags"][0]["direction"], "forward");
     EXPECT_EQ(json["meta"]["size"]["w"], read.width);
     EXPECT_EQ(json["meta"]["size"]["h"], read.height);
     ASSERT_EQ(json["frames"].size(), frames.size());
@@ -227,7 +231,8 @@ TEST(OutputSetList, parses_and_refuses)
     EXPECT_EQ(ParseOutputSet("bmp"), (OutputSet{true, false, false, false}));
     EXPECT_EQ(ParseOutputSet("png,gif,sheet"), (OutputSet{false, true, true, true}));
     EXPECT_THROW(ParseOutputSet("bmp,jpg"), std::invalid_argument);
-    EXPECT_THROW(ParseOutputSet(""), std::invalid_argument);
+    for (const char* bad : {"", "bmp,", ",bmp", "bmp,,png"})
+        EXPECT_THROW(ParseOutputSet(bad), std::invalid_argument) << bad;
     EXPECT_EQ(WithExtension("/a/face_00A.bmp", ".png"), "/a/face_00A.png");
 }
 
