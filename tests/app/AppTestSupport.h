@@ -42,6 +42,14 @@ inline std::string WritePicture(const QString& folder, const QString& name, cons
     return path;
 }
 
+// The small picture the Run tests load: 12 x 10, 60 red pixels on white.
+inline std::string WriteRunPicture(const QString& folder, const QString& name)
+{
+    TBitmap picture;
+    MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
+    return WritePicture(folder, name, picture);
+}
+
 inline std::vector<std::uint8_t> ReadBytes(const QString& path)
 {
     QFile file(path);

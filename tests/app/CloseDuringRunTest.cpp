@@ -18,9 +18,7 @@ private slots:
     {
         CreateImageState();
         QTemporaryDir dir;
-        TBitmap picture;
-        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
-        const std::string path = WritePicture(dir.path(), "close.bmp", picture);
+        const std::string path = WriteRunPicture(dir.path(), "close.bmp");
 
         QStringList shown;
         Application->SetMessageBoxHookForTesting([&](const std::string& caption, const std::string& text) {

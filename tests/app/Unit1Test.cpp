@@ -612,9 +612,7 @@ private slots:
     void run_writes_the_chosen_outputs()
     {
         QTemporaryDir dir;
-        TBitmap picture;
-        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
-        Load(WritePicture(dir.path(), "out.bmp", picture));
+        Load(WriteRunPicture(dir.path(), "out.bmp"));
         TForm1* f = form();
         f->N6->Action()->trigger();
         f->TrackBar1->SetPosition(2);
@@ -744,9 +742,7 @@ private slots:
         QFETCH(QStringList, renderOptions);
         QTemporaryDir windowDir;
         QTemporaryDir referenceDir;
-        TBitmap picture;
-        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
-        Load(WritePicture(windowDir.path(), "run.bmp", picture));
+        Load(WriteRunPicture(windowDir.path(), "run.bmp"));
         TForm1* f = form();
         std::map<QString, TMenuItem*> items = Items();
         items.at(effect)->Action()->trigger();
@@ -847,9 +843,7 @@ private slots:
     void run_starts_from_a_click_on_the_menu_bar()
     {
         QTemporaryDir dir;
-        TBitmap picture;
-        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
-        Load(WritePicture(dir.path(), "click.bmp", picture));
+        Load(WriteRunPicture(dir.path(), "click.bmp"));
         TForm1* f = form();
         f->N6->Action()->trigger();
         f->TrackBar1->SetPosition(3);
@@ -876,9 +870,7 @@ private slots:
     void run_that_cannot_write_a_frame_shows_the_error_after_restoring()
     {
         QTemporaryDir dir;
-        TBitmap picture;
-        MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
-        Load(WritePicture(dir.path(), "stop.bmp", picture));
+        Load(WriteRunPicture(dir.path(), "stop.bmp"));
         TForm1* f = form();
         f->N6->Action()->trigger();
         f->TrackBar1->SetPosition(3);

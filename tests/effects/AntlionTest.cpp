@@ -111,11 +111,7 @@ TEST_P(AntlionSteer, spins_by_4_then_turns_12_toward_the_target)
 {
     const SteerCase& c = GetParam();
     Picture(100, 100);
-    Particle p{};
-    p.active = 1;
-    p.life = 0x80000;
-    p.x = Fx(50);
-    p.y = Fx(50);
+    Particle p = Fresh(50, 50);
     p.angle = Fx(c.heading);
     MoveAntlion(p);
     ASSERT_EQ(p.active, 1);

@@ -77,4 +77,16 @@ protected:
     }
 
     static constexpr std::int32_t Fx(int pixels) { return pixels * 65536; }
+
+    // A live particle at pixel (x, y) with a fresh life, outside the pool.
+    static Particle Fresh(int x, int y)
+    {
+        Particle p{};
+        p.active = 1;
+        p.life = 0x80000;
+        p.x = Fx(x);
+        p.y = Fx(y);
+        p.drawKind = 1;
+        return p;
+    }
 };

@@ -150,12 +150,7 @@ class WeatheringDrift : public EffectFixture, public ::testing::WithParamInterfa
 TEST_P(WeatheringDrift, moves_across_by_the_drift_of_the_earlier_steps)
 {
     Picture(100, 100);
-    Particle p{};
-    p.active = 1;
-    p.life = 0x80000;
-    p.x = Fx(50);
-    p.y = Fx(50);
-    p.drawKind = 1;
+    Particle p = Fresh(50, 50);
     const bool right = GetParam() == Side::Right;
     const MoveRule move = right ? MoveWeatherRight : MoveWeatherLeft;
     const int sign = right ? 1 : -1;
@@ -176,11 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Sides, WeatheringDrift, ::testing::Values(Side::Right, 
 TEST_F(Weathering, sway_angle_wraps_from_240_to_0)
 {
     Picture(100, 100);
-    Particle p{};
-    p.active = 1;
-    p.life = 0x80000;
-    p.x = Fx(50);
-    p.y = Fx(50);
+    Particle p = Fresh(50, 50);
     p.angle = Fx(240);
     MoveWeatherLeft(p);
     EXPECT_EQ(p.angle, Fx(0));
@@ -196,10 +187,7 @@ TEST_P(WeatheringRowZero, leaves_upward_only_for_angles_past_128)
 {
     const auto [angle, stays] = GetParam();
     Picture(10, 10);
-    Particle p{};
-    p.active = 1;
-    p.life = 0x80000;
-    p.x = Fx(5);
+    Particle p = Fresh(5, 0);
     p.angle = Fx(angle);
     MoveWeatherRight(p);
     EXPECT_EQ(p.active == 1, stays);
