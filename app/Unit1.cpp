@@ -1,10 +1,9 @@
 #include "app/Unit1.h"
 
-#include "app/EffectSettings.h"
+#include "effects/EffectSettings.h"
 #include "image/Analysis.h"
-#include "image/ImageState.h"
+#include "image/PictureFile.h"
 #include "outputs/FrameOutputs.h"
-#include "outputs/PictureFile.h"
 #include "runloop/RunLoop.h"
 
 #include <QWidget>
@@ -192,7 +191,7 @@ void TForm1::N1Click(TObject* Sender)
 {
     auto* item = static_cast<TMenuItem*>(Sender);
     item->SetChecked(true);
-    const EffectSetting& row = EffectSettings[item->Tag()];
+    const EffectSetting& row = EffectSettings[static_cast<std::size_t>(item->Tag())];
     GroupBox1->SetCaption(row.groupCaption);
     Label8->SetCaption(row.paramCaption);
     // The minimum first: every row starts at 1 and ends at 3 or more, so
@@ -217,48 +216,46 @@ void TForm1::OpenPicture(const std::string& fileName)
 {
     // Both reads go to bitmaps of their own first: a file that cannot be read
     // leaves the loaded picture, its facts and the frame base path as they were.
-    const PictureInfo info = LoadPicturePair(*workBitmap, *pristineBitmap, fileName);
+    const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName);
     frameBasePath = FrameBasePathOf(fileName);
 
-    Image1->Picture()->SetBitmap(*workBitmap);
-    imageWidth = workBitmap->Width();
-    imageHeight = workBitmap->Height();
-    Label_x->SetCaption(IntToStr(imageWidth));
-    Label_y->SetCaption(IntToStr(imageHeight));
+    Image1->Picture()->SetBitmap(engine.workBitmap);
+    engine.imageWidth = engine.workBitmap.Width();
+    engine.imageHeight = engine.workBitmap.Height();
+    Label_x->SetCaption(IntToStr(engine.imageWidth));
+    Label_y->SetCaption(IntToStr(engine.imageHeight));
 
     // A PNG's transparent pixels are its background; else the bottom-right pixel.
-    bgColor = info.transparentKey ? *info.transparentKey
-                                  : workBitmap->Canvas().Pixels(imageWidth - 1, imageHeight - 1);
-    ShowBackground();
-    const std::int32_t count = CountForeground(*workBitmap, imageWidth, imageHeight, bgColor);
-    const RunVerdict verdict = JudgeRun(imageWidth, imageHeight, count);
-    Label_x->Font()->SetColor(FontColorFor(verdict.widthTooLarge));
-    Label_y->Font()->SetColor(FontColorFor(verdict.heightTooLarge));
-    Label_Pixcnt->SetCaption(IntToStr(count));
-    Label_Pixcnt->Font()->SetColor(FontColorFor(verdict.countOutOfRange));
-    Run1->SetEnabled(verdict.runEnabled);
+    const PictureAnalysis analysis =
+        AnalysePicture(engine.workBitmap, DefaultBackgroundPixel(engine.workBitmap, info));
+    Label_x->Font()->SetColor(FontColorFor(analysis.verdict.widthTooLarge));
+    Label_y->Font()->SetColor(FontColorFor(analysis.verdict.heightTooLarge));
+    ShowAnalysis(analysis);
 }
 
 void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y)
 {
     // Beside or below a small picture the control is empty: such a press
     // picks nothing.
-    if (X < 0 || Y < 0 || X >= imageWidth || Y >= imageHeight)
+    if (X < 0 || Y < 0 || X >= engine.imageWidth || Y >= engine.imageHeight)
         return;
-    bgColor = workBitmap->Canvas().Pixels(X, Y);
-    ShowBackground();
-    const std::int32_t count = CountForeground(*workBitmap, imageWidth, imageHeight, bgColor);
     // The same rule as Load: a picture over the size limit never runs.
-    const RunVerdict verdict = JudgeRun(imageWidth, imageHeight, count);
-    Label_Pixcnt->SetCaption(IntToStr(count));
-    Label_Pixcnt->Font()->SetColor(FontColorFor(verdict.countOutOfRange));
-    Run1->SetEnabled(verdict.runEnabled);
+    ShowAnalysis(AnalysePicture(engine.workBitmap, PixelPoint{X, Y}));
+}
+
+void TForm1::ShowAnalysis(const PictureAnalysis& analysis)
+{
+    engine.bgColor = analysis.bgColor;
+    ShowBackground();
+    Label_Pixcnt->SetCaption(IntToStr(analysis.count));
+    Label_Pixcnt->Font()->SetColor(FontColorFor(analysis.verdict.countOutOfRange));
+    Run1->SetEnabled(analysis.verdict.runEnabled);
 }
 
 void TForm1::ShowBackground()
 {
-    Label_Color->SetCaption(IntToHex(bgColor, 6));
-    Label_Colorsmp->SetColor(bgColor);
+    Label_Color->SetCaption(IntToHex(engine.bgColor, 6));
+    Label_Colorsmp->SetColor(engine.bgColor);
     Label_Colorsmp->SetWidth(16);
 }
 
@@ -277,31 +274,37 @@ void TForm1::Run1Click(TObject*)
     settings.param = TrackBar1->Position();
     settings.samplingPosition = smp_r->Position();
     settings.order = N3->Checked() ? FrameOrder::Ascending : FrameOrder::Descending;
+    settings.frameBasePath = frameBasePath;
 
     RunCallbacks callbacks;
-    // Waits for the next event without spinning. Closing the window ends the
-    // program: the run stops here, between frames, and never inside a write.
-    callbacks.pumpMessages = [] {
-        if (Application->Terminated())
-            Abort();
-        Application->HandleMessage();
-        if (Application->Terminated())
-            Abort();
+    // At most one frame per tick. The flag is a flag, not a counter: ticks
+    // that fell while the steps were computed count once. Waiting handles the
+    // next event without spinning. Closing the window ends the program: the
+    // run stops here, between frames, and never inside a write.
+    callbacks.waitForFrameTick = [this] {
+        while (!frameTick) {
+            if (Application->Terminated())
+                Abort();
+            Application->HandleMessage();
+            if (Application->Terminated())
+                Abort();
+        }
+        frameTick = false;
     };
-    callbacks.showFrame = [this] { Image1->Picture()->SetBitmap(*workBitmap); };
+    callbacks.showFrame = [this] { Image1->Picture()->SetBitmap(engine.workBitmap); };
     OutputSet outputSet;
     outputSet.bmp = OutputBmp->Checked();
     outputSet.png = OutputPng->Checked();
     outputSet.gif = OutputGif->Checked();
     outputSet.sheet = OutputSheet->Checked();
     FrameOutputs outputs(outputSet, frameBasePath);
-    callbacks.writeFrame = [&outputs](const std::string& name) { outputs.WriteFrame(name); };
+    callbacks.writeFrame = [this, &outputs](const std::string& name) { outputs.WriteFrame(engine, name); };
     callbacks.loopEnded = [this] {
         SetEnabled(true);
         SetColor(clBtnFace);
     };
     try {
-        RunAnimation(settings, callbacks);
+        RunAnimation(engine, settings, callbacks);
         outputs.Finish();
     } catch (...) {
         // The window comes back usable before the error is shown.

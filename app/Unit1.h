@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/Analysis.h"
+#include "particles/Engine.h"
 #include "platform/vcl/Vcl.h"
 
 #include <string>
@@ -66,8 +68,18 @@ public:
     // on the command line.
     void OpenPicture(const std::string& fileName);
 
+    // The picture, the particle pool and the random stream: they live as long
+    // as the window, so a second run continues where the first left off.
+    Engine engine;
+    // The loaded file name less its last four characters; empty before Load.
+    std::string frameBasePath;
+    // Set by every tick of the frame timer, cleared by a run per shown frame.
+    bool frameTick = false;
+
 private:
     void ShowBackground();
+    // Shows the background colour, the count and the verdict of `analysis`.
+    void ShowAnalysis(const PictureAnalysis& analysis);
 };
 
 extern TForm1* Form1;

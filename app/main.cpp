@@ -1,5 +1,4 @@
 #include "app/Unit1.h"
-#include "image/ImageState.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,7 +16,6 @@ int main(int argc, char* argv[])
                     "Opens the window; a BMP or PNG picture named here is loaded as if chosen with Load.\n");
         return 0;
     }
-    CreateImageState();
     TApplication application(argc, argv);
     try {
         Application->Initialize();

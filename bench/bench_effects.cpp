@@ -1,46 +1,46 @@
 // A complete run of each effect, engine only: a 64 x 64 picture whose 4096
 // pixels are all foreground, every drawn step sampled, no pacing, and a
 // writeFrame that does nothing.
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
 #include "runloop/RunLoop.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
-void LoadPicture()
+void LoadPicture(Engine& engine)
 {
-    CreateImageState();
-    for (TBitmap* b : {workBitmap, pristineBitmap}) {
+    for (TBitmap* b : {&engine.workBitmap, &engine.pristineBitmap}) {
         b->Create(64, 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 b->Canvas().Pixels(x, y, RGBColor(static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4), 90));
     }
-    imageWidth = 64;
-    imageHeight = 64;
+    engine.imageWidth = 64;
+    engine.imageHeight = 64;
     // Not a colour of the picture: every pixel is foreground.
-    bgColor = 0x00FFFFFF;
-    frameBasePath = "bench";
+    engine.bgColor = 0x00FFFFFF;
 }
 
 void BM_Run(benchmark::State& state, EffectKind effect, int param)
 {
-    LoadPicture();
+    auto owned = std::make_unique<Engine>();
+    Engine& engine = *owned;
+    LoadPicture(engine);
     RunCallbacks callbacks;
-    callbacks.pumpMessages = [] { frameTick = true; };
     callbacks.showFrame = [] {};
     callbacks.writeFrame = [](const std::string&) {};
-    const RunSettings settings{effect, param, 4, FrameOrder::Ascending};
+    const RunSettings settings{effect, param, 4, FrameOrder::Ascending, "bench"};
     RunResult result;
     for (auto _ : state) {
         // Every run as the first after start-up, so each iteration does the same work.
-        ResetRandomForTesting();
-        ResetPoolForTesting();
-        frameTick = true;
-        result = RunAnimation(settings, callbacks);
+        engine.random = RandomStreamStart();
+        engine.poolCursor = 0;
+        result = RunAnimation(engine, settings, callbacks);
         benchmark::DoNotOptimize(result);
     }
     state.counters["steps"] = result.steps;

@@ -1,18 +1,20 @@
 // StepParticles over a full pool of 4096 live particles whose rule ages them.
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Particle.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
-void AgeOnly(Particle& p) { AgeParticle(p); }
+void AgeOnly(Particle& p, Engine& engine) { AgeParticle(p, engine); }
 
-void FillPool()
+void FillPool(Engine& engine)
 {
-    ClearParticles();
+    ClearParticles(engine);
     for (int i = 0; i < PoolSize; ++i) {
-        Particle& p = *AllocParticle();
+        Particle& p = *AllocParticle(engine);
         p.x = (i % 64) * 65536;
         p.y = (i / 64) * 65536;
         // Enough life that nobody dies during one measured batch of steps.
@@ -25,18 +27,19 @@ void FillPool()
 
 void BM_StepParticles(benchmark::State& state)
 {
-    CreateImageState();
-    imageWidth = 192;
-    imageHeight = 192;
-    bgColor = 0xFFFFFF;
-    FillPool();
+    auto owned = std::make_unique<Engine>();
+    Engine& engine = *owned;
+    engine.imageWidth = 192;
+    engine.imageHeight = 192;
+    engine.bgColor = 0xFFFFFF;
+    FillPool(engine);
     int steps = 0;
     for (auto _ : state) {
-        StepParticles();
+        StepParticles(engine);
         // Refill well before any life runs out (each step takes at most ~1.06).
         if (++steps == 20000) {
             state.PauseTiming();
-            FillPool();
+            FillPool(engine);
             steps = 0;
             state.ResumeTiming();
         }

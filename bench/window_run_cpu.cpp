@@ -8,7 +8,7 @@
 // bottom-right pixel; the effect is weathering to the right, slider at 1.
 
 #include "app/Unit1.h"
-#include "image/ImageState.h"
+#include "app/Unit1.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,7 +36,6 @@ int main(int argc, char* argv[])
 {
     const int width = argc > 2 ? std::atoi(argv[1]) : 160;
     const int height = argc > 2 ? std::atoi(argv[2]) : 25;
-    CreateImageState();
     TApplication application(argc, argv);
     Application->Initialize();
     Application->SetTitle("ぽにゃらん");

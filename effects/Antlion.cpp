@@ -1,7 +1,7 @@
 #include "effects/Antlion.h"
 
 #include "effects/PixelParticle.h"
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Fixed.h"
 #include "particles/Trig.h"
 
@@ -16,23 +16,23 @@ constexpr std::int32_t Spin = 4;
 constexpr std::int32_t Steer = 12;
 
 // The centre, remainder dropped; imageWidth and imageHeight are never negative.
-std::int32_t CentreX() { return imageWidth >> 1; }
-std::int32_t CentreY() { return imageHeight >> 1; }
+std::int32_t CentreX(const Engine& engine) { return engine.imageWidth >> 1; }
+std::int32_t CentreY(const Engine& engine) { return engine.imageHeight >> 1; }
 
 } // namespace
 
-void EmitAntlion()
+void EmitAntlion(Engine& engine, std::int32_t effectParam)
 {
-    const TCanvas& canvas = workBitmap->Canvas();
-    const std::int32_t cx = CentreX();
-    const std::int32_t cy = CentreY();
+    const TCanvas& canvas = engine.workBitmap.Canvas();
+    const std::int32_t cx = CentreX(engine);
+    const std::int32_t cy = CentreY(engine);
     const std::int32_t turn = (effectParam - 1) * 16;
-    for (std::int32_t y = 0; y < imageHeight; ++y) {
-        for (std::int32_t x = 0; x < imageWidth; ++x) {
+    for (std::int32_t y = 0; y < engine.imageHeight; ++y) {
+        for (std::int32_t x = 0; x < engine.imageWidth; ++x) {
             const TColor c = canvas.Pixels(x, y);
-            if (c == bgColor)
+            if (c == engine.bgColor)
                 continue;
-            Particle* p = BirthAtPixel(x, y, c, MoveAntlion);
+            Particle* p = BirthAtPixel(engine, x, y, c, MoveAntlion);
             if (p == nullptr)
                 return;
             p->angle = WithIntPart(0, (AngleOf(cx - x, cy - y) + turn) & 0xFF);
@@ -40,7 +40,7 @@ void EmitAntlion()
     }
 }
 
-void MoveAntlion(Particle& p)
+void MoveAntlion(Particle& p, Engine& engine)
 {
     p.x = WrapAdd(p.x, p.vx);
     p.y = WrapAdd(p.y, p.vy);
@@ -53,12 +53,12 @@ void MoveAntlion(Particle& p)
 
     a = (a + Spin) & 0xFF;
 
-    const std::int32_t target = AngleOf(CentreX() - IntPart(p.x), CentreY() - IntPart(p.y));
+    const std::int32_t target = AngleOf(CentreX(engine) - IntPart(p.x), CentreY(engine) - IntPart(p.y));
     if (target != a) {
         // The shorter way round; half a turn away counts as anticlockwise.
         const std::int32_t d = (target - a) & 0xFF;
         a = (d < 128 ? a + Steer : a - Steer) & 0xFF;
     }
     p.angle = WithIntPart(p.angle, a);
-    AgeParticle(p);
+    AgeParticle(p, engine);
 }

@@ -1,7 +1,7 @@
 #include "effects/Burst.h"
 
 #include "effects/PixelParticle.h"
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Fixed.h"
 #include "particles/Random.h"
 #include "particles/Trig.h"
@@ -17,9 +17,11 @@ constexpr std::int32_t Gravity = 0x4000;
 
 } // namespace
 
-void EmitBurst()
+void EmitBurst(Engine& engine, std::int32_t effectParam)
 {
-    const TCanvas& canvas = workBitmap->Canvas();
+    const TCanvas& canvas = engine.workBitmap.Canvas();
+    const std::int32_t imageWidth = engine.imageWidth;
+    const std::int32_t imageHeight = engine.imageHeight;
     const std::int32_t blockSize = std::int32_t{1} << (effectParam - 1);
     for (std::int32_t top = 0; top < imageHeight; top += blockSize) {
         const std::int32_t bottom = std::min(top + blockSize, imageHeight);
@@ -27,16 +29,16 @@ void EmitBurst()
             const std::int32_t right = std::min(left + blockSize, imageWidth);
             // Both draws come before any pixel is read, for every block, so the
             // blocks that follow get the same draws whatever the picture shows.
-            const std::int32_t direction = RandomByte();
-            const std::int32_t delay = RandomByte() & 3;
+            const std::int32_t direction = RandomByte(engine);
+            const std::int32_t delay = RandomByte(engine) & 3;
             const std::int32_t vx = SpeedFactor * Cos256(direction);
             const std::int32_t vy = SpeedFactor * Sin256(direction);
             for (std::int32_t y = top; y < bottom; ++y) {
                 for (std::int32_t x = left; x < right; ++x) {
                     const TColor c = canvas.Pixels(x, y);
-                    if (c == bgColor)
+                    if (c == engine.bgColor)
                         continue;
-                    Particle* p = BirthAtPixel(x, y, c, MoveBurst);
+                    Particle* p = BirthAtPixel(engine, x, y, c, MoveBurst);
                     if (p == nullptr)
                         return;
                     p->vx = vx;
@@ -48,7 +50,7 @@ void EmitBurst()
     }
 }
 
-void MoveBurst(Particle& p)
+void MoveBurst(Particle& p, Engine& engine)
 {
     if (p.delay != 0) {
         --p.delay;
@@ -57,5 +59,5 @@ void MoveBurst(Particle& p)
     p.x = WrapAdd(p.x, p.vx);
     p.y = WrapAdd(p.y, p.vy);
     p.vy = WrapAdd(p.vy, Gravity);
-    AgeParticle(p);
+    AgeParticle(p, engine);
 }

@@ -2,8 +2,8 @@
 
 #include "particles/Particle.h"
 
-// Burst: the picture is cut into square blocks of B = 2^(effectParam - 1)
-// pixels (effectParam 1 .. 3: 1, 2 or 4). Each block flies off in one random
+// Burst: the picture is cut into square blocks of B = 2^(`effectParam` - 1)
+// pixels (`effectParam` 1 .. 3: 1, 2 or 4). Each block flies off in one random
 // direction at just under two pixels a step, after a random wait of 0 to 3
 // steps, and falls under a constant downward pull while it fades.
 
@@ -11,7 +11,7 @@
 // direction and then a delay are drawn, background-only blocks and blocks cut
 // at the picture's edge included, then its pixels are visited row by row and
 // every foreground pixel becomes one particle.
-void EmitBurst();
+void EmitBurst(Engine& engine, std::int32_t effectParam);
 
 // One step: wait, or move, gain 0.25 pixel a step of downward speed, age.
-void MoveBurst(Particle& p);
+void MoveBurst(Particle& p, Engine& engine);

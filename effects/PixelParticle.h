@@ -1,5 +1,6 @@
 #pragma once
 
+#include "particles/Engine.h"
 #include "particles/Fixed.h"
 #include "particles/Particle.h"
 
@@ -15,9 +16,9 @@
 // allowed with at most 4096 foreground pixels, so a slot is always free; if
 // the picture ever holds more than was counted, the pool being full gives
 // nullptr and the emitter stops there.
-inline Particle* BirthAtPixel(std::int32_t x, std::int32_t y, TColor color, MoveRule move)
+inline Particle* BirthAtPixel(Engine& engine, std::int32_t x, std::int32_t y, TColor color, MoveRule move)
 {
-    Particle* slot = AllocParticle();
+    Particle* slot = AllocParticle(engine);
     if (slot == nullptr)
         return nullptr;
     Particle& p = *slot;

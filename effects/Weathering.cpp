@@ -1,7 +1,7 @@
 #include "effects/Weathering.h"
 
 #include "effects/PixelParticle.h"
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Fixed.h"
 #include "particles/Random.h"
 #include "particles/Trig.h"
@@ -21,20 +21,20 @@ constexpr std::int32_t SwayStep = 16;
 enum class Side { Right, Left };
 
 template <Side side>
-void Emit()
+void Emit(Engine& engine, std::int32_t effectParam)
 {
-    const TCanvas& canvas = workBitmap->Canvas();
+    const TCanvas& canvas = engine.workBitmap.Canvas();
     const std::int32_t frontSpeed = 4 * effectParam;
-    for (std::int32_t y = 0; y < imageHeight; ++y) {
-        for (std::int32_t x = 0; x < imageWidth; ++x) {
+    for (std::int32_t y = 0; y < engine.imageHeight; ++y) {
+        for (std::int32_t x = 0; x < engine.imageWidth; ++x) {
             const TColor c = canvas.Pixels(x, y);
-            if (c == bgColor)
+            if (c == engine.bgColor)
                 continue;
-            Particle* born = BirthAtPixel(x, y, c, side == Side::Right ? MoveWeatherRight : MoveWeatherLeft);
+            Particle* born = BirthAtPixel(engine, x, y, c, side == Side::Right ? MoveWeatherRight : MoveWeatherLeft);
             if (born == nullptr)
                 return;
             Particle& p = *born;
-            p.angle = WithIntPart(0, RandomByte());
+            p.angle = WithIntPart(0, RandomByte(engine));
             // Signed division, truncated toward zero. To the right a pixel past
             // anti-diagonal 384 + 4 x speed - 1 (only in a picture over 192) gets a
             // negative delay and never moves: the wait only stops at exactly 0.
@@ -47,7 +47,7 @@ void Emit()
 }
 
 template <Side side>
-void Move(Particle& p)
+void Move(Particle& p, Engine& engine)
 {
     if (p.delay != 0) {
         p.delay = WrapSub(p.delay, 1);
@@ -58,18 +58,18 @@ void Move(Particle& p)
     const std::int32_t a = IntPart(p.angle) & 0xFF;
     p.x = WrapAdd(p.x, p.vx);
     p.y = WrapAdd(p.y, SwayFactor * Sin256(a));
-    const std::int32_t r = RandomByte();
+    const std::int32_t r = RandomByte(engine);
     if constexpr (side == Side::Right)
         p.vx = WrapAdd(p.vx, DriftUnit * r);
     else
         p.vx = WrapSub(p.vx, DriftUnit * r);
     p.angle = WithIntPart(p.angle, (a + SwayStep) & 0xFF);
-    AgeParticle(p);
+    AgeParticle(p, engine);
 }
 
 } // namespace
 
-void EmitWeatherRight() { Emit<Side::Right>(); }
-void EmitWeatherLeft() { Emit<Side::Left>(); }
-void MoveWeatherRight(Particle& p) { Move<Side::Right>(p); }
-void MoveWeatherLeft(Particle& p) { Move<Side::Left>(p); }
+void EmitWeatherRight(Engine& engine, std::int32_t effectParam) { Emit<Side::Right>(engine, effectParam); }
+void EmitWeatherLeft(Engine& engine, std::int32_t effectParam) { Emit<Side::Left>(engine, effectParam); }
+void MoveWeatherRight(Particle& p, Engine& engine) { Move<Side::Right>(p, engine); }
+void MoveWeatherLeft(Particle& p, Engine& engine) { Move<Side::Left>(p, engine); }

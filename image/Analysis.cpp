@@ -1,5 +1,7 @@
 #include "image/Analysis.h"
 
+#include "platform/HexText.h"
+
 std::int32_t CountForeground(const TBitmap& picture, std::int32_t width, std::int32_t height, TColor background)
 {
     const TCanvas& canvas = picture.Canvas();
@@ -19,6 +21,50 @@ RunVerdict JudgeRun(std::int32_t width, std::int32_t height, std::int32_t count)
     v.countOutOfRange = count == 0 || count > MaxForegroundPixels;
     v.runEnabled = !v.widthTooLarge && !v.heightTooLarge && !v.countOutOfRange;
     return v;
+}
+
+PixelPoint DefaultBackgroundPixel(const TBitmap& picture, const PictureInfo& info)
+{
+    if (info.transparentKey) {
+        const std::vector<TColor>& pixels = picture.Pixels();
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] == *info.transparentKey) {
+                const auto width = static_cast<std::size_t>(picture.Width());
+                return {static_cast<std::int32_t>(i % width), static_cast<std::int32_t>(i / width)};
+            }
+    }
+    return {picture.Width() - 1, picture.Height() - 1};
+}
+
+PictureAnalysis AnalysePicture(const TBitmap& picture, PixelPoint chosen)
+{
+    PictureAnalysis analysis;
+    analysis.bgColor = picture.Canvas().Pixels(chosen.x, chosen.y);
+    analysis.count = CountForeground(picture, picture.Width(), picture.Height(), analysis.bgColor);
+    analysis.verdict = JudgeRun(picture.Width(), picture.Height(), analysis.count);
+    return analysis;
+}
+
+std::string MayNotRunReason(const TBitmap& picture, const PictureAnalysis& analysis)
+{
+    const RunVerdict& v = analysis.verdict;
+    std::string why;
+    if (v.widthTooLarge || v.heightTooLarge)
+        why = "it is " + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) +
+              " pixels, larger than " + std::to_string(MaxImageSide) + "x" + std::to_string(MaxImageSide);
+    if (v.countOutOfRange)
+        why += std::string(why.empty() ? "" : ", and ") + "it has " + std::to_string(analysis.count) +
+               " foreground pixels against the background " + ColorText(analysis.bgColor) + ", and a run needs 1 to " +
+               std::to_string(MaxForegroundPixels);
+    return why;
+}
+
+std::string ColorText(TColor color)
+{
+    std::string text(1, '#');
+    for (const std::uint8_t channel : {RedOf(color), GreenOf(color), BlueOf(color)})
+        text += HexText(channel, 2);
+    return text;
 }
 
 std::string FrameBasePathOf(const std::string& fileName)

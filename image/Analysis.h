@@ -1,5 +1,6 @@
 #pragma once
 
+#include "image/PictureFile.h"
 #include "platform/Bitmap.h"
 
 #include <cstdint>
@@ -30,6 +31,35 @@ struct RunVerdict {
 // over the size limit never runs, whatever the count.
 RunVerdict JudgeRun(std::int32_t width, std::int32_t height, std::int32_t count);
 
+struct PixelPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Where a freshly loaded picture's background is taken from: the first fully
+// transparent pixel of a PNG (they all carry its key colour), else the
+// bottom-right pixel.
+PixelPoint DefaultBackgroundPixel(const TBitmap& picture, const PictureInfo& info);
+
+// What Load, a press on the picture and the renderer all learn of a picture
+// once its background pixel is chosen.
+struct PictureAnalysis {
+    TColor bgColor = 0;
+    std::int32_t count = 0;  // foreground pixels
+    RunVerdict verdict;
+};
+
+// The background colour is the colour of pixel `chosen` (which must lie in the
+// picture); the count and the verdict follow from it.
+PictureAnalysis AnalysePicture(const TBitmap& picture, PixelPoint chosen);
+
+// Why a picture may not run, in words ("it is 200x100 pixels, larger than
+// 192x192"); empty when it may.
+std::string MayNotRunReason(const TBitmap& picture, const PictureAnalysis& analysis);
+
 // The chosen file name less its last four characters (UTF-8 characters, so a
 // multi-byte character is never cut); empty for a name of four or fewer.
 std::string FrameBasePathOf(const std::string& fileName);
+
+// "#RRGGBB", as colours are written for people.
+std::string ColorText(TColor color);

@@ -1,12 +1,10 @@
 #include "outputs/FrameOutputs.h"
 
-#include "image/ImageState.h"
 #include "platform/AtomicFile.h"
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
 #include "particles/Fixed.h"
-#include "particles/Particle.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -25,38 +23,15 @@ Rgba Opaque(TColor c, std::uint8_t alpha) { return {RedOf(c), GreenOf(c), BlueOf
 
 } // namespace
 
-OutputSet ParseOutputSet(const std::string& list)
+RgbaImage RenderTransparentFrame(const Engine& engine)
 {
-    OutputSet set{false, false, false, false};
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (item == "bmp")
-            set.bmp = true;
-        else if (item == "png")
-            set.png = true;
-        else if (item == "gif")
-            set.gif = true;
-        else if (item == "sheet")
-            set.sheet = true;
-        else if (item.empty())
-            throw std::invalid_argument("an empty entry in '" + list + "' (bmp, png, gif, sheet)");
-        else
-            throw std::invalid_argument("unknown output format '" + item + "' (bmp, png, gif, sheet)");
-        if (comma == std::string::npos)
-            return set;
-        start = comma + 1;
-    }
-}
-
-RgbaImage RenderTransparentFrame()
-{
+    const std::int32_t imageWidth = engine.imageWidth;
+    const std::int32_t imageHeight = engine.imageHeight;
     RgbaImage frame;
     frame.width = imageWidth;
     frame.height = imageHeight;
     frame.pixels.assign(static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(imageHeight), Rgba{});
-    for (const Particle& p : ParticlePool) {
+    for (const Particle& p : engine.ParticlePool) {
         if (p.active == 0 || p.drawKind != 1)
             continue;
         const std::int32_t x = IntPart(p.x);
@@ -70,17 +45,17 @@ RgbaImage RenderTransparentFrame()
     return frame;
 }
 
-RgbaImage BitmapWithoutBackground()
+RgbaImage BitmapWithoutBackground(const Engine& engine)
 {
     RgbaImage frame;
-    frame.width = imageWidth;
-    frame.height = imageHeight;
-    frame.pixels.resize(static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(imageHeight));
-    const TCanvas& canvas = workBitmap->Canvas();
-    for (int y = 0; y < imageHeight; ++y)
-        for (int x = 0; x < imageWidth; ++x) {
+    frame.width = engine.imageWidth;
+    frame.height = engine.imageHeight;
+    frame.pixels.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+    const TCanvas& canvas = engine.workBitmap.Canvas();
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
             const TColor c = canvas.Pixels(x, y);
-            frame.at(x, y) = c == bgColor ? Rgba{} : Opaque(c, 255);
+            frame.at(x, y) = c == engine.bgColor ? Rgba{} : Opaque(c, 255);
         }
     return frame;
 }
@@ -95,14 +70,14 @@ std::string WithExtension(const std::string& bmpName, const std::string& extensi
 
 FrameOutputs::FrameOutputs(OutputSet set, std::string basePath) : set_(set), basePath_(std::move(basePath)) {}
 
-void FrameOutputs::WriteFrame(const std::string& bmpName)
+void FrameOutputs::WriteFrame(const Engine& engine, const std::string& bmpName)
 {
     if (set_.bmp) {
-        workBitmap->SaveToFile(bmpName);
+        engine.workBitmap.SaveToFile(bmpName);
         written_.push_back(bmpName);
     }
     if (set_.png || set_.sheet) {
-        RgbaImage transparent = RenderTransparentFrame();
+        RgbaImage transparent = RenderTransparentFrame(engine);
         const std::string pngName = WithExtension(bmpName, ".png");
         if (set_.png) {
             WriteFileAtomically(pngName, EncodePng(transparent));
@@ -114,7 +89,7 @@ void FrameOutputs::WriteFrame(const std::string& bmpName)
         }
     }
     if (set_.gif)
-        gifFrames_.push_back(BitmapWithoutBackground());
+        gifFrames_.push_back(BitmapWithoutBackground(engine));
 }
 
 void FrameOutputs::Finish()

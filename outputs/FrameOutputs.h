@@ -1,6 +1,7 @@
 #pragma once
 
-#include "outputs/Rgba.h"
+#include "image/Rgba.h"
+#include "particles/Engine.h"
 
 #include <string>
 #include <vector>
@@ -16,18 +17,14 @@ struct OutputSet {
     friend bool operator==(const OutputSet&, const OutputSet&) = default;
 };
 
-// Parses a comma-separated list of "bmp", "png", "gif" and "sheet"; throws
-// std::invalid_argument naming an unknown or missing entry.
-OutputSet ParseOutputSet(const std::string& list);
-
 // The frame as the transparent outputs show it: background pixels fully
 // transparent, each drawn particle in its picture colour with opacity
 // min(255, 32 x L), L the integer part of its life, the highest slot winning
 // a shared pixel as in the BMP frame.
-RgbaImage RenderTransparentFrame();
+RgbaImage RenderTransparentFrame(const Engine& engine);
 
 // workBitmap as it is now, with every pixel of bgColor transparent.
-RgbaImage BitmapWithoutBackground();
+RgbaImage BitmapWithoutBackground(const Engine& engine);
 
 // Writes the frames of one run in the chosen forms: the series file by file
 // as each frame is shown, the GIF and the sheet at the end. Every file is
@@ -36,9 +33,9 @@ class FrameOutputs {
 public:
     FrameOutputs(OutputSet set, std::string basePath);
 
-    // Writes the frame drawn just now (workBitmap and the pool as drawn);
-    // `bmpName` is the frame's BMP file name.
-    void WriteFrame(const std::string& bmpName);
+    // Writes the frame drawn just now (the engine's workBitmap and pool as
+    // drawn); `bmpName` is the frame's BMP file name.
+    void WriteFrame(const Engine& engine, const std::string& bmpName);
     // Writes the GIF and the sheet of the frames so far; nothing when the run
     // showed no frame.
     void Finish();

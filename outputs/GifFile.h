@@ -1,6 +1,6 @@
 #pragma once
 
-#include "outputs/Rgba.h"
+#include "image/Rgba.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 struct Particle;
+struct Engine;
 
 // A motion rule: moves one particle by one step, ending with AgeParticle.
-using MoveRule = void (*)(Particle&);
+using MoveRule = void (*)(Particle&, Engine&);
 
 // One slot of the pool. A free slot is entirely zero: claiming a slot sets
 // only `active`, and the emitters rely on every other field starting at zero.
@@ -30,32 +31,20 @@ struct Particle {
 
 inline constexpr int PoolSize = 4096;
 
-// The fixed pool of all particles, all zero at start-up.
-extern std::array<Particle, PoolSize> ParticlePool;
-
-// Where the next claim begins its search. It lives as long as the process and
-// survives ClearParticles, so each run's first claim starts where the previous
-// run's last claim left off; the slots a run gets, and with them the order in
-// which its particles draw random bytes, depend on it.
-extern std::int32_t poolCursor;
-
 // Frees every slot; poolCursor keeps its value.
-void ClearParticles();
+void ClearParticles(Engine& engine);
 // Claims the first free slot from poolCursor on, circularly; nullptr when all
 // 4096 are in use (the cursor is then where it was).
-Particle* AllocParticle();
-bool AnyParticleAlive();
+Particle* AllocParticle(Engine& engine);
+bool AnyParticleAlive(const Engine& engine);
 // True when some live particle has finished waiting.
-bool AnyParticleReady();
+bool AnyParticleReady(const Engine& engine);
 // Calls every slot's motion rule, in slot order.
-void StepParticles();
+void StepParticles(Engine& engine);
 // Draws every live one-pixel particle into workBitmap, in slot order, so the
 // highest slot wins a shared pixel.
-void DrawParticles();
+void DrawParticles(Engine& engine);
 // The ageing step that ends every motion rule: lowers life by one random
 // draw, frees the particle below life 2.0, fades its colour toward bgColor
 // and frees it when it has left the picture.
-void AgeParticle(Particle& p);
-
-// Tests only: the pool and its cursor as at process start.
-void ResetPoolForTesting();
+void AgeParticle(Particle& p, Engine& engine);

@@ -1,17 +1,14 @@
 #include "particles/Particle.h"
 
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Fixed.h"
 #include "particles/Random.h"
-
-std::array<Particle, PoolSize> ParticlePool{};
-std::int32_t poolCursor = 0;
 
 namespace {
 
 void Free(Particle& p) { p = Particle{}; }
 
-void AdvanceCursor()
+void AdvanceCursor(std::int32_t& poolCursor)
 {
     ++poolCursor;
     if (poolCursor == PoolSize)
@@ -29,16 +26,16 @@ TColor FadeChannel(TColor base, TColor bg, int shift, std::int32_t L)
 
 } // namespace
 
-void ClearParticles()
+void ClearParticles(Engine& engine)
 {
-    ParticlePool.fill(Particle{});
+    engine.ParticlePool.fill(Particle{});
 }
 
-Particle* AllocParticle()
+Particle* AllocParticle(Engine& engine)
 {
     for (int examined = 0; examined < PoolSize; ++examined) {
-        Particle& s = ParticlePool[static_cast<std::size_t>(poolCursor)];
-        AdvanceCursor();
+        Particle& s = engine.ParticlePool[static_cast<std::size_t>(engine.poolCursor)];
+        AdvanceCursor(engine.poolCursor);
         if (s.active == 0) {
             s.active = 1;
             return &s;
@@ -47,40 +44,40 @@ Particle* AllocParticle()
     return nullptr;
 }
 
-bool AnyParticleAlive()
+bool AnyParticleAlive(const Engine& engine)
 {
-    for (const Particle& p : ParticlePool)
+    for (const Particle& p : engine.ParticlePool)
         if (p.active == 1)
             return true;
     return false;
 }
 
-bool AnyParticleReady()
+bool AnyParticleReady(const Engine& engine)
 {
-    for (const Particle& p : ParticlePool)
+    for (const Particle& p : engine.ParticlePool)
         if (p.delay == 0 && p.active == 1)
             return true;
     return false;
 }
 
-void StepParticles()
+void StepParticles(Engine& engine)
 {
-    for (Particle& p : ParticlePool)
+    for (Particle& p : engine.ParticlePool)
         if (p.move != nullptr)
-            p.move(p);
+            p.move(p, engine);
 }
 
-void DrawParticles()
+void DrawParticles(Engine& engine)
 {
-    TCanvas& canvas = workBitmap->Canvas();
-    for (const Particle& p : ParticlePool)
+    TCanvas& canvas = engine.workBitmap.Canvas();
+    for (const Particle& p : engine.ParticlePool)
         if (p.active != 0 && p.drawKind == 1)
             canvas.Pixels(IntPart(p.x), IntPart(p.y), p.color);
 }
 
-void AgeParticle(Particle& p)
+void AgeParticle(Particle& p, Engine& engine)
 {
-    const std::int32_t r = RandomByte();
+    const std::int32_t r = RandomByte(engine);
     p.life = WrapSub(p.life, r * 256 + 4096);
 
     const std::int32_t L = IntPart(p.life);
@@ -90,22 +87,16 @@ void AgeParticle(Particle& p)
     }
 
     // Byte 3 of the colour is left as it was.
-    p.color = (p.color & 0xFF000000u) | FadeChannel(p.baseColor, bgColor, 0, L) |
-              FadeChannel(p.baseColor, bgColor, 8, L) | FadeChannel(p.baseColor, bgColor, 16, L);
+    p.color = (p.color & 0xFF000000u) | FadeChannel(p.baseColor, engine.bgColor, 0, L) |
+              FadeChannel(p.baseColor, engine.bgColor, 8, L) | FadeChannel(p.baseColor, engine.bgColor, 16, L);
 
     // Each test sees the slot as the previous one left it.
     if (IntPart(p.x) < 0)
         Free(p);
-    if (IntPart(p.x) > imageWidth)
+    if (IntPart(p.x) > engine.imageWidth)
         Free(p);
     if (IntPart(p.y) < 0)
         Free(p);
-    if (IntPart(p.y) > imageHeight)
+    if (IntPart(p.y) > engine.imageHeight)
         Free(p);
-}
-
-void ResetPoolForTesting()
-{
-    ClearParticles();
-    poolCursor = 0;
 }

@@ -22,13 +22,14 @@ constexpr std::array<std::uint8_t, 256> initialTable = {
     0xF4, 0x8F, 0x99, 0x0C, 0x83, 0x52, 0x00, 0x33, 0x75, 0x9B, 0xC7, 0xEA, 0x86, 0x85, 0xAA, 0x21,
 };
 
-constexpr RandomState startState{initialTable, 0, 0, false};
-
-RandomState state = startState;
-
 } // namespace
 
-std::uint8_t RandomByte()
+RandomState RandomStreamStart()
+{
+    return RandomState{initialTable, 0, 0, false};
+}
+
+std::uint8_t RandomByte(RandomState& state)
 {
     // The write index trails the read index by half the table, so every call
     // overwrites an entry that the stream reaches again only 128 calls later.
@@ -41,9 +42,4 @@ std::uint8_t RandomByte()
     state.randomTable[state.randomWriteIndex] = static_cast<std::uint8_t>(state.randomReadIndex ^ r);
     ++state.randomReadIndex;
     return r;
-}
-
-void ResetRandomForTesting()
-{
-    state = startState;
 }

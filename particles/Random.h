@@ -3,13 +3,9 @@
 #include <array>
 #include <cstdint>
 
-// The one random source of the program: a table-driven byte stream that
-// starts from a fixed table at process start and is never reseeded, so that
-// a picture and its settings always give the same animation at the same
-// position of the stream.
-std::uint8_t RandomByte();
-
-// The stream's state. Only RandomByte changes it.
+// The random source: a table-driven byte stream that starts from a fixed
+// table and is never reseeded, so that a picture and its settings always give
+// the same animation at the same position of the stream.
 struct RandomState {
     std::array<std::uint8_t, 256> randomTable;
     std::uint8_t randomReadIndex;
@@ -17,5 +13,8 @@ struct RandomState {
     bool randomStarted;
 };
 
-// Tests only: puts the stream back to its state at process start.
-void ResetRandomForTesting();
+// The stream as it stands at program start.
+RandomState RandomStreamStart();
+
+// The next byte of the stream; only this changes the state.
+std::uint8_t RandomByte(RandomState& stream);

@@ -39,6 +39,7 @@
 
 #include "platform/ByteCursor.h"
 #include "platform/ColorMasks.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -640,11 +641,6 @@ std::string Describe(const std::string& name, const Fault& fault)
     case BmpFault::Unsupported: return name + ": unsupported BMP file: " + fault.detail;
     default: return name + ": " + fault.detail;
     }
-}
-
-std::string SystemReason(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
 }
 
 // --- Writing -------------------------------------------------------------

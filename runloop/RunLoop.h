@@ -1,27 +1,29 @@
 #pragma once
 
+#include "effects/EffectSettings.h"
+#include "particles/Engine.h"
+
 #include <functional>
 #include <string>
-
-// The effect chosen in the Effect menu; the value is the menu item's Tag.
-enum class EffectKind { WeatherRight = 0, WeatherLeft = 1, Antlion = 2, Burst = 3 };
 
 // The numbering of the frame files (the Filenum menu).
 enum class FrameOrder { Ascending, Descending };
 
 struct RunSettings {
     EffectKind effect = EffectKind::WeatherRight;
-    int param = 1;             // the parameter slider's position, becomes effectParam
+    int param = 1;             // effectParam: the parameter slider's position when the run starts
     int samplingPosition = 4;  // the sampling slider's position, 1 (every 4th drawn step) to 4 (every one)
     FrameOrder order = FrameOrder::Ascending;
+    std::string frameBasePath; // the chosen file name less its last four characters
 };
 
 // What a run asks of its caller. The window paces, shows and writes; the
 // renderer only writes.
 struct RunCallbacks {
-    // Called again and again while frameTick is false, before a frame is shown:
-    // the window handles its next message, the renderer sets frameTick.
-    std::function<void()> pumpMessages;
+    // Called once before each frame is shown; returns when the frame may be
+    // shown. The window handles messages until its frame timer has ticked
+    // (at most one frame per tick); the renderer leaves it empty and never waits.
+    std::function<void()> waitForFrameTick;
     // Shows workBitmap as it is now: each frame, and the restored picture at the end.
     std::function<void()> showFrame;
     // Writes workBitmap as the frame file `name`; may throw Exception.
@@ -39,23 +41,15 @@ struct RunResult {
     std::string lastFile;
 };
 
-// The parameter slider's range for an effect: 1 .. 8 for both weathering
-// effects, 1 .. 16 for the antlion pit, 1 .. 3 for the burst.
-struct ParamRange {
-    int min;
-    int max;
-};
-ParamRange EffectParamRange(EffectKind effect);
-
-// One run over the Image state: clears the pool, emits the chosen effect,
+// One run over the engine's picture and pool: clears the pool, emits the chosen effect,
 // makes up to 256 steps, draws, samples, paces, shows and writes the frames,
 // then restores workBitmap from pristineBitmap and shows it. When writing a
 // frame throws, the picture is restored and shown first and the error passes
 // on; the frames written before stay. A parameter outside the effect's range
 // or a sampling position outside 1 .. 4 is a caller's mistake and throws
 // std::invalid_argument before anything is touched.
-RunResult RunAnimation(const RunSettings& settings, const RunCallbacks& callbacks);
+RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCallbacks& callbacks);
 
-// frameBasePath, "_", three upper-case hex digits, ".bmp": the frame number
+// The base path, "_", three upper-case hex digits, ".bmp": the frame number
 // counting up, or 256 minus it counting down.
 std::string FrameFileName(const std::string& basePath, int frameNumber, FrameOrder order);

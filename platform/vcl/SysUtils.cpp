@@ -1,5 +1,7 @@
 #include "platform/vcl/SysUtils.h"
 
+#include "platform/HexText.h"
+
 std::string IntToStr(std::int64_t value)
 {
     return std::to_string(value);
@@ -7,15 +9,7 @@ std::string IntToStr(std::int64_t value)
 
 std::string IntToHex(std::uint32_t value, int digits)
 {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    std::string text;
-    do {
-        text.insert(text.begin(), hexDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    if (static_cast<int>(text.size()) < digits)
-        text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
-    return text;
+    return HexText(value, digits);
 }
 
 void Abort()

@@ -5,7 +5,6 @@
 #include "AppTestSupport.h"
 
 #include "app/Unit1.h"
-#include "image/ImageState.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,7 +15,6 @@ class CloseDuringRunTest : public QObject {
 private slots:
     void closing_during_a_run_ends_the_program()
     {
-        CreateImageState();
         QTemporaryDir dir;
         const std::string path = WriteRunPicture(dir.path(), "close.bmp");
 

@@ -3,9 +3,8 @@
 
 #include "AppTestSupport.h"
 
-#include "app/EffectSettings.h"
+#include "effects/EffectSettings.h"
 #include "app/Unit1.h"
-#include "image/ImageState.h"
 #include "outputs/PngFile.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
@@ -104,10 +103,10 @@ private:
         for (TLabel* label : {f->Label_x, f->Label_y, f->Label_Pixcnt, f->Label_Color, f->Label_FC})
             s << Q(label->Caption()) << QString::number(label->Font()->Color());
         s << QString::number(f->Label_Colorsmp->Color()) << QString::number(f->Label_Colorsmp->Width());
-        s << QString::number(f->Run1->Enabled()) << QString::number(imageWidth) << QString::number(imageHeight)
-          << QString::number(bgColor) << Q(frameBasePath);
-        s << QString::number(qHash(QByteArray(reinterpret_cast<const char*>(workBitmap->Pixels().data()),
-                                              static_cast<qsizetype>(workBitmap->Pixels().size() * 4))));
+        s << QString::number(f->Run1->Enabled()) << QString::number(form()->engine.imageWidth) << QString::number(form()->engine.imageHeight)
+          << QString::number(form()->engine.bgColor) << Q(form()->frameBasePath);
+        s << QString::number(qHash(QByteArray(reinterpret_cast<const char*>(form()->engine.workBitmap.Pixels().data()),
+                                              static_cast<qsizetype>(form()->engine.workBitmap.Pixels().size() * 4))));
         s << QString::number(qHash(QByteArray(
             reinterpret_cast<const char*>(f->Image1->Picture()->Bitmap().Pixels().data()),
             static_cast<qsizetype>(f->Image1->Picture()->Bitmap().Pixels().size() * 4))));
@@ -118,7 +117,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(folder_.isValid());
-        CreateImageState();
         TOpenDialog::SetExecuteHookForTesting([this](TOpenDialog& dialog) {
             dialogSettings_.append(Q(dialog.DefaultExt() + " " + dialog.FileName()));
             if (!answer_)
@@ -133,13 +131,6 @@ private slots:
 
     void init()
     {
-        workBitmap->Create(0, 0);
-        pristineBitmap->Create(0, 0);
-        imageWidth = 0;
-        imageHeight = 0;
-        bgColor = 0;
-        frameBasePath.clear();
-        frameTick = false;
         shown_.clear();
         dialogSettings_.clear();
         answer_.reset();
@@ -391,13 +382,10 @@ private slots:
         QVERIFY(f->N3->Checked());
     }
 
-    void effect_table_agrees_with_the_run_loop()
+    void effect_table_captions_are_five_characters()
     {
         for (int tag = 0; tag < EffectCount; ++tag) {
-            const EffectSetting& row = EffectSettings[tag];
-            const ParamRange range = EffectParamRange(static_cast<EffectKind>(tag));
-            QCOMPARE(row.paramMin, range.min);
-            QCOMPARE(row.paramMax, range.max);
+            const EffectSetting& row = EffectSettings[static_cast<std::size_t>(tag)];
             QCOMPARE(QString::fromUtf8(row.groupCaption).size(), 5);
             QCOMPARE(QString::fromUtf8(row.paramCaption).size(), 5);
         }
@@ -439,10 +427,10 @@ private slots:
         TForm1* f = form();
         QCOMPARE(shown_, QStringList());
         QCOMPARE(dialogSettings_, QStringList{"BMP *.BMP"});
-        QCOMPARE(imageWidth, width);
-        QCOMPARE(imageHeight, height);
-        QCOMPARE(bgColor, background);
-        QCOMPARE(Q(frameBasePath), Q(path).chopped(4));
+        QCOMPARE(form()->engine.imageWidth, width);
+        QCOMPARE(form()->engine.imageHeight, height);
+        QCOMPARE(form()->engine.bgColor, background);
+        QCOMPARE(Q(form()->frameBasePath), Q(path).chopped(4));
         QCOMPARE(Q(f->Label_x->Caption()), QString::number(width));
         QCOMPARE(Q(f->Label_y->Caption()), QString::number(height));
         QCOMPARE(Q(f->Label_Pixcnt->Caption()), QString::number(foreground));
@@ -454,9 +442,8 @@ private slots:
         QCOMPARE(IsRed(f->Label_Pixcnt), countRed);
         QCOMPARE(f->Label_Pixcnt->Font()->Color(), countRed ? clRed : clWindowText);
         QCOMPARE(f->Run1->Enabled(), runEnabled);
-        QVERIFY(SamePixels(f->Image1->Picture()->Bitmap(), *workBitmap));
-        QVERIFY(SamePixels(*pristineBitmap, *workBitmap));
-        QVERIFY(workBitmap != pristineBitmap);
+        QVERIFY(SamePixels(f->Image1->Picture()->Bitmap(), form()->engine.workBitmap));
+        QVERIFY(SamePixels(form()->engine.pristineBitmap, form()->engine.workBitmap));
     }
 
     void each_load_opens_the_dialog_afresh()
@@ -555,14 +542,14 @@ private slots:
         Load(WriteTransparentPng("sprite.png"));
         TForm1* f = form();
         QCOMPARE(shown_, QStringList());
-        QCOMPARE(bgColor, TColor{0xFF00FF});
+        QCOMPARE(form()->engine.bgColor, TColor{0xFF00FF});
         QCOMPARE(Q(f->Label_Color->Caption()), QStringLiteral("FF00FF"));
         QCOMPARE(Q(f->Label_Pixcnt->Caption()), QStringLiteral("12"));
         QVERIFY(f->Run1->Enabled());
-        QCOMPARE(Q(frameBasePath), folder_.path() + "/sprite");
+        QCOMPARE(Q(form()->frameBasePath), folder_.path() + "/sprite");
         // A press still picks any pixel's colour.
         f->Image1MouseDown(f->Image1, TMouseButton::mbLeft, {}, 3, 2);
-        QCOMPARE(bgColor, RGBColor(200, 40, 10));
+        QCOMPARE(form()->engine.bgColor, RGBColor(200, 40, 10));
         QCOMPARE(Q(f->Label_Pixcnt->Caption()), QStringLiteral("68"));
     }
 
@@ -592,7 +579,7 @@ private slots:
         init();
         form()->SetEnabled(false);
         QVERIFY(!dropOn(form()->Widget()));
-        QCOMPARE(imageWidth, 0);
+        QCOMPARE(form()->engine.imageWidth, 0);
     }
 
     void output_items_tick_on_their_own()
@@ -619,7 +606,7 @@ private slots:
         f->OutputBmp->Action()->trigger();  // off
         for (TMenuItem* item : {f->OutputPng, f->OutputGif, f->OutputSheet})
             item->Action()->trigger();
-        frameTick = true;
+        form()->frameTick = true;
         f->Run1->Action()->trigger();
         QCOMPARE(shown_, QStringList());
         const QStringList files = FilesIn(dir.path());
@@ -629,7 +616,7 @@ private slots:
         QVERIFY(files.contains("out_sheet.json"));
         QVERIFY(!files.contains("out_000.bmp"));
         QCOMPARE(files.filter(QRegularExpression("^out_[0-9A-F]{3}\\.png$")).size() + 4, files.size());
-        QVERIFY(SamePixels(*workBitmap, *pristineBitmap));
+        QVERIFY(SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap));
     }
 
     // --- the background pick ------------------------------------------------
@@ -664,9 +651,9 @@ private slots:
             QCOMPARE(Snapshot(), before);
             return;
         }
-        const TColor picked = workBitmap->Canvas().Pixels(at.x(), at.y());
+        const TColor picked = form()->engine.workBitmap.Canvas().Pixels(at.x(), at.y());
         const int count = picked == blue ? 60 - 12 : 12;
-        QCOMPARE(bgColor, picked);
+        QCOMPARE(form()->engine.bgColor, picked);
         QCOMPARE(Q(f->Label_Color->Caption()), picked == blue ? QStringLiteral("FF0000") : QStringLiteral("FFFFFF"));
         QCOMPARE(f->Label_Colorsmp->Color(), picked);
         QCOMPARE(Q(f->Label_Pixcnt->Caption()), QString::number(count));
@@ -769,27 +756,27 @@ private slots:
         f->Image1->Picture()->OnChange = [&](TObject*) {
             shown.push_back({clock.elapsed(), ticks, f->Enabled(), f->Color()});
         };
-        ResetRandomForTesting();
-        ResetPoolForTesting();
         f->Run1->Action()->trigger();
         QCOMPARE(shown_, QStringList());
 
         // The same run, unpaced, straight through the shared loop.
-        ResetRandomForTesting();
-        ResetPoolForTesting();
-        const std::string windowBase = frameBasePath;
-        frameBasePath = (referenceDir.path() + "/run").toStdString();
+        // A fresh engine with the same picture, as at program start.
+        Engine fresh;
+        fresh.workBitmap.Assign(f->engine.pristineBitmap);
+        fresh.pristineBitmap.Assign(f->engine.pristineBitmap);
+        fresh.imageWidth = f->engine.imageWidth;
+        fresh.imageHeight = f->engine.imageHeight;
+        fresh.bgColor = f->engine.bgColor;
         RunSettings settings;
+        settings.frameBasePath = (referenceDir.path() + "/run").toStdString();
         settings.effect = static_cast<EffectKind>(items.at(effect)->Tag());
         settings.param = param;
         settings.samplingPosition = sampling;
         settings.order = order == "N3" ? FrameOrder::Ascending : FrameOrder::Descending;
         RunCallbacks direct;
-        direct.pumpMessages = [] { frameTick = true; };
         direct.showFrame = [] {};
-        direct.writeFrame = [](const std::string& name) { workBitmap->SaveToFile(name); };
-        const RunResult result = RunAnimation(settings, direct);
-        frameBasePath = windowBase;
+        direct.writeFrame = [&fresh](const std::string& name) { fresh.workBitmap.SaveToFile(name); };
+        const RunResult result = RunAnimation(fresh, settings, direct);
 
         QStringList windowFiles = FilesIn(windowDir.path());
         windowFiles.removeAll("run.bmp");
@@ -835,8 +822,8 @@ private slots:
 
         QVERIFY(f->Enabled());
         QCOMPARE(f->Color(), clBtnFace);
-        QVERIFY(SamePixels(*workBitmap, *pristineBitmap));
-        QVERIFY(SamePixels(f->Image1->Picture()->Bitmap(), *pristineBitmap));
+        QVERIFY(SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap));
+        QVERIFY(SamePixels(f->Image1->Picture()->Bitmap(), form()->engine.pristineBitmap));
         QVERIFY(f->Run1->Enabled());
     }
 
@@ -854,8 +841,6 @@ private slots:
         QVERIFY(run.isValid());
         int frames = 0;
         f->Image1->Picture()->OnChange = [&](TObject*) { frames += f->Enabled() ? 0 : 1; };
-        ResetRandomForTesting();
-        ResetPoolForTesting();
         QTest::mouseClick(bar, Qt::LeftButton, {}, run.center());
         QCOMPARE(frames, 7);
         QCOMPARE(FilesIn(dir.path()).size(), 1 + 7);
@@ -886,8 +871,8 @@ private slots:
         Application->SetMessageBoxHookForTesting([&](const std::string& caption, const std::string& text) {
             shown_.append(Q(caption + "|" + text));
             atError = State{f->Enabled(), f->Color(),
-                            SamePixels(f->Image1->Picture()->Bitmap(), *pristineBitmap) &&
-                                SamePixels(*workBitmap, *pristineBitmap)};
+                            SamePixels(f->Image1->Picture()->Bitmap(), form()->engine.pristineBitmap) &&
+                                SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap)};
         });
         f->Run1->Action()->trigger();
         Application->SetMessageBoxHookForTesting([this](const std::string& caption, const std::string& text) {
@@ -903,7 +888,7 @@ private slots:
         QCOMPARE(FilesIn(dir.path()), (QStringList{"stop.bmp", "stop_000.bmp", "stop_001.bmp"}));
         // Still usable: a press picks, and Run may start again.
         QTest::mousePress(f->Image1->Widget(), Qt::LeftButton, {}, QPoint(1, 0));
-        QCOMPARE(bgColor, RGBColor(200, 40, 10));
+        QCOMPARE(form()->engine.bgColor, RGBColor(200, 40, 10));
         QVERIFY(f->Run1->Enabled());
     }
 };

@@ -1,6 +1,6 @@
 // ponyaran-render as a user meets it: run as a program, its exit status, its
 // messages and the files it leaves.
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
 #include "outputs/PngFile.h"
@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,6 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "ponyaran-render-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        CreateImageState();
     }
     // PONYARAN_KEEP_TEST_FILES=1 keeps the folder, to look at the frames.
     void TearDown() override
@@ -185,7 +185,7 @@ TEST_P(BadInvocation, exits_with_its_status_and_one_clear_message)
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     EXPECT_EQ(o.err.rfind("ponyaran-render: ", 0), 0u) << o.err;
     if (c.status == 2) {
-        EXPECT_NE(o.err.find("usage: ponyaran-render PICTURE [options]"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("usage: ponyaran-render [options] PICTURE..."), std::string::npos) << o.err;
     } else {
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     }
@@ -200,22 +200,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"no_picture", {}, 2, "PICTURE is required"},
         BadCase{"unknown_option", {Pic, "--frob"}, 2, "--frob"},
-        BadCase{"two_pictures", {Pic, Pic}, 2, "not expected"},
-        BadCase{"unknown_effect", {Pic, "-e", "melt"}, 2, "unknown effect 'melt'"},
+        BadCase{"several_pictures_one_base", {Pic, Pic, "-o", "{dir}/x"}, 2, "with several pictures it must name a folder"},
+        BadCase{"unknown_effect", {Pic, "-e", "melt"}, 2, "--effect: melt not in {weather-right,weather-left,antlion,burst}"},
         BadCase{"param_not_a_number", {Pic, "-p", "two"}, 2, "--param"},
         BadCase{"weathering_param_0", {Pic, "-p", "0"}, 2, "--param 0 is outside 1-8"},
         BadCase{"weathering_param_9", {Pic, "--effect", "weather-left", "--param", "9"}, 2, "outside 1-8"},
         BadCase{"antlion_param_17", {Pic, "-e", "antlion", "-p", "17"}, 2, "outside 1-16"},
         BadCase{"burst_param_4", {Pic, "-e", "burst", "-p", "4"}, 2, "outside 1-3"},
-        BadCase{"rate_0", {Pic, "-r", "0"}, 2, "--rate 0 is outside 1-4"},
-        BadCase{"rate_5", {Pic, "--rate", "5"}, 2, "--rate 5 is outside 1-4"},
-        BadCase{"order_unknown", {Pic, "--order", "up"}, 2, "--order must be asc or desc"},
+        BadCase{"rate_0", {Pic, "-r", "0"}, 2, "--rate: Value 0 not in range 1 to 4"},
+        BadCase{"rate_5", {Pic, "--rate", "5"}, 2, "--rate: Value 5 not in range 1 to 4"},
+        BadCase{"order_unknown", {Pic, "--order", "up"}, 2, "--order: up not in {asc,desc}"},
         BadCase{"bg_one_number", {Pic, "--bg", "3"}, 2, "--bg wants X,Y"},
         BadCase{"bg_past_the_right_edge", {Pic, "--bg", "40,0"}, 2, "--bg 40,0 lies outside the 40x30 picture"},
         BadCase{"bg_past_the_bottom", {Pic, "--bg", "0,30"}, 2, "outside the 40x30 picture"},
         BadCase{"bg_negative", {Pic, "--bg", "-1,5"}, 2, "outside the 40x30 picture"},
-        BadCase{"unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "unknown output format 'jpg'"},
-        BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run 0 is outside 1-"},
+        BadCase{"unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "--format: jpg not in {bmp,png,gif,sheet}"},
+        BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: Value 0 not in range 1 to 100000"},
         BadCase{"missing_picture", {"{dir}/nothing.bmp"}, 1, "nothing.bmp: cannot open the file: No such file"},
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
         BadCase{"corpus_short_file", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
@@ -405,6 +405,32 @@ TEST_F(Render, a_single_waiting_pixel_gives_one_frame_of_the_unmoved_picture)
 
 // The renderer writes what the shared run loop writes in the first run of a
 // process, byte for byte, as the window does.
+// The frames of a run written by the run loop in this process, with a fresh
+// engine as at program start, after `earlier` runs that write nothing. The
+// background is the colour of pixel (bgX, bgY), or of the bottom-right pixel.
+std::map<std::string, std::vector<std::uint8_t>> FramesInProcess(const fs::path& picture, const std::string& base,
+                                                                 RunSettings settings, int earlier, int bgX = -1,
+                                                                 int bgY = -1)
+{
+    auto engine = std::make_unique<Engine>();
+    engine->workBitmap.LoadFromFile(picture.string());
+    engine->pristineBitmap.LoadFromFile(picture.string());
+    settings.frameBasePath = base;
+    engine->imageWidth = engine->workBitmap.Width();
+    engine->imageHeight = engine->workBitmap.Height();
+    engine->bgColor = bgX < 0 ? engine->workBitmap.Canvas().Pixels(engine->imageWidth - 1, engine->imageHeight - 1)
+                              : engine->workBitmap.Canvas().Pixels(bgX, bgY);
+    std::map<std::string, std::vector<std::uint8_t>> frames;
+    RunCallbacks callbacks;
+    callbacks.showFrame = [] {};
+    callbacks.writeFrame = [](const std::string&) {};
+    for (int run = 0; run < earlier; ++run)
+        RunAnimation(*engine, settings, callbacks);
+    callbacks.writeFrame = [&](const std::string& name) { frames[name] = engine->workBitmap.SaveToMemory(); };
+    RunAnimation(*engine, settings, callbacks);
+    return frames;
+}
+
 struct SameCase {
     const char* name;
     std::vector<std::string> args;
@@ -423,24 +449,8 @@ TEST_P(SameAsTheRunLoop, byte_for_byte)
     const Outcome o = Run(args);
     ASSERT_EQ(o.status, 0) << o.err;
 
-    ResetRandomForTesting();
-    ResetPoolForTesting();
-    workBitmap->LoadFromFile(picture.string());
-    pristineBitmap->LoadFromFile(picture.string());
-    frameBasePath = (dir / "face").string();
-    imageWidth = workBitmap->Width();
-    imageHeight = workBitmap->Height();
-    bgColor = c.bgX < 0 ? workBitmap->Canvas().Pixels(imageWidth - 1, imageHeight - 1)
-                        : workBitmap->Canvas().Pixels(c.bgX, c.bgY);
-    std::map<std::string, std::vector<std::uint8_t>> expected;
-    RunCallbacks callbacks;
-    frameTick = true;
-    callbacks.pumpMessages = [] { frameTick = true; };
-    callbacks.showFrame = [] {};
-    callbacks.writeFrame = [&](const std::string& name) { expected[name] = workBitmap->SaveToMemory(); };
-    RunAnimation(c.settings, callbacks);
-    ResetRandomForTesting();
-    ResetPoolForTesting();
+    std::map<std::string, std::vector<std::uint8_t>> expected =
+        FramesInProcess(picture, (dir / "face").string(), c.settings, 0, c.bgX, c.bgY);
 
     const std::vector<fs::path> frames = Frames();
     ASSERT_EQ(frames.size(), expected.size());
@@ -454,23 +464,23 @@ TEST_P(SameAsTheRunLoop, byte_for_byte)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SameAsTheRunLoop,
     ::testing::Values(
-        SameCase{"weather_right", {}, {EffectKind::WeatherRight, 1, 4, FrameOrder::Ascending}, -1, -1},
+        SameCase{"weather_right", {}, {EffectKind::WeatherRight, 1, 4, FrameOrder::Ascending, {}}, -1, -1},
         SameCase{"weather_left_fast_sampled",
                  {"-e", "weather-left", "-p", "5", "-r", "3"},
-                 {EffectKind::WeatherLeft, 5, 3, FrameOrder::Ascending},
+                 {EffectKind::WeatherLeft, 5, 3, FrameOrder::Ascending, {}},
                  -1,
                  -1},
         SameCase{"antlion_descending",
                  {"-e", "antlion", "-p", "7", "--order", "desc"},
-                 {EffectKind::Antlion, 7, 4, FrameOrder::Descending},
+                 {EffectKind::Antlion, 7, 4, FrameOrder::Descending, {}},
                  -1,
                  -1},
         SameCase{"burst_blocks_every_fourth",
                  {"-e", "burst", "-p", "3", "-r", "1"},
-                 {EffectKind::Burst, 3, 1, FrameOrder::Ascending},
+                 {EffectKind::Burst, 3, 1, FrameOrder::Ascending, {}},
                  -1,
                  -1},
-        SameCase{"burst_picked_background", {"-e", "burst", "--bg", "20,18"}, {EffectKind::Burst, 1, 4, FrameOrder::Ascending}, 20, 18}),
+        SameCase{"burst_picked_background", {"-e", "burst", "--bg", "20,18"}, {EffectKind::Burst, 1, 4, FrameOrder::Ascending, {}}, 20, 18}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- golden runs -------------------------------------------------------------
@@ -567,10 +577,13 @@ TEST_F(Render, help_and_version_exit_0)
 {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: ponyaran-render PICTURE [options]", 0), 0u);
-    for (const char* option :
-         {"--effect", "--param", "--rate", "--order", "--bg", "--out", "--format", "--run", "--quiet", "--version"})
+    EXPECT_EQ(help.out.rfind("usage: ponyaran-render [options] PICTURE...", 0), 0u);
+    for (const char* option : {"--effect", "--param", "--rate", "--order", "--bg", "--out", "--format", "--run",
+                               "--jobs", "--quiet", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // The ranges come from the effect table.
+    for (const char* range : {"weather-right 1-8", "antlion 1-16", "burst 1-3"})
+        EXPECT_NE(help.out.find(range), std::string::npos) << range;
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "ponyaran-render " PONYARAN_VERSION "\n");
@@ -578,41 +591,13 @@ TEST_F(Render, help_and_version_exit_0)
 
 // ---- further outputs, PNG pictures, later runs -------------------------------
 
-// The frames of a run written by the run loop in this process, after `earlier`
-// runs that write nothing, from the start-up state of the random stream.
-std::map<std::string, std::vector<std::uint8_t>> FramesInProcess(const fs::path& picture, const std::string& base,
-                                                                 const RunSettings& settings, int earlier)
-{
-    ResetRandomForTesting();
-    ResetPoolForTesting();
-    workBitmap->LoadFromFile(picture.string());
-    pristineBitmap->LoadFromFile(picture.string());
-    frameBasePath = base;
-    imageWidth = workBitmap->Width();
-    imageHeight = workBitmap->Height();
-    bgColor = workBitmap->Canvas().Pixels(imageWidth - 1, imageHeight - 1);
-    std::map<std::string, std::vector<std::uint8_t>> frames;
-    RunCallbacks callbacks;
-    frameTick = true;
-    callbacks.pumpMessages = [] { frameTick = true; };
-    callbacks.showFrame = [] {};
-    callbacks.writeFrame = [](const std::string&) {};
-    for (int run = 0; run < earlier; ++run)
-        RunAnimation(settings, callbacks);
-    callbacks.writeFrame = [&](const std::string& name) { frames[name] = workBitmap->SaveToMemory(); };
-    RunAnimation(settings, callbacks);
-    ResetRandomForTesting();
-    ResetPoolForTesting();
-    return frames;
-}
-
 TEST_F(Render, run_2_writes_the_second_run_of_one_process)
 {
     const fs::path picture = Sprite("face.bmp", 40, 36);
     const Outcome o = Run({picture.string(), "-q", "-e", "antlion", "-p", "3", "--run", "2"});
     ASSERT_EQ(o.status, 0) << o.err;
 
-    const RunSettings antlion{EffectKind::Antlion, 3, 4, FrameOrder::Ascending};
+    const RunSettings antlion{EffectKind::Antlion, 3, 4, FrameOrder::Ascending, {}};
     auto second = FramesInProcess(picture, (dir / "face").string(), antlion, 1);
     const auto first = FramesInProcess(picture, (dir / "face").string(), antlion, 0);
     ASSERT_NE(first, second);  // the two runs differ, so the check below tells them apart
@@ -733,6 +718,91 @@ TEST_F(Render, transparent_png_runs_like_the_same_bmp_with_the_key_as_background
         frame.LoadFromFile(fromPng[i].string());
         EXPECT_EQ(frame.Format().bitCount, 24);
     }
+}
+
+// ---- many pictures in one call -------------------------------------------------
+
+// Every regular file below `folder`, by path relative to it, with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> FilesBelow(const fs::path& folder)
+{
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadBytes(entry.path());
+    return files;
+}
+
+TEST_F(Render, many_pictures_in_one_call_write_what_single_calls_write)
+{
+    Sprite("face.bmp", 40, 36);
+    PixelFormat palettised{8, {}};
+    for (int i = 0; i < 255; ++i)
+        palettised.palette.push_back(RGBColor(static_cast<std::uint8_t>(i), 90, static_cast<std::uint8_t>(255 - i)));
+    palettised.palette.push_back(clWhite);
+    Sprite("small.bmp", 24, 20, palettised);
+    Picture("bar.bmp", 30, 12, [](int x, int y) { return x > 4 && x < 25 && y > 2 && y < 9 ? RGBColor(9, 200, 30) : clBlack; });
+    const std::vector<std::string> common{"-e", "burst", "-p", "2", "-r", "3", "-f", "bmp,png,gif,sheet"};
+
+    std::vector<std::string> batch{"{dir}/face.bmp", "{dir}/small.bmp", "{dir}/bar.bmp", "-j", "2", "-o", "{dir}/batch/"};
+    batch.insert(batch.end(), common.begin(), common.end());
+    const Outcome together = Run(batch);
+    ASSERT_EQ(together.status, 0) << together.err;
+    EXPECT_EQ(together.err, "");
+    // One summary line per picture, in the order given.
+    const std::size_t face = together.out.find("face.bmp: 40x36");
+    const std::size_t small = together.out.find("small.bmp: 24x20");
+    const std::size_t bar = together.out.find("bar.bmp: 30x12");
+    ASSERT_NE(bar, std::string::npos) << together.out;
+    EXPECT_LT(face, small);
+    EXPECT_LT(small, bar);
+    EXPECT_EQ(std::count(together.out.begin(), together.out.end(), '\n'), 3);
+
+    for (const char* name : {"face.bmp", "small.bmp", "bar.bmp"}) {
+        std::vector<std::string> single{std::string("{dir}/") + name, "-q", "-o", "{dir}/single/"};
+        single.insert(single.end(), common.begin(), common.end());
+        ASSERT_EQ(Run(single).status, 0) << name;
+    }
+    const auto batchFiles = FilesBelow(dir / "batch");
+    const auto singleFiles = FilesBelow(dir / "single");
+    EXPECT_GT(batchFiles.size(), 3u * 5u);
+    ASSERT_EQ(batchFiles.size(), singleFiles.size());
+    for (const auto& [name, bytes] : singleFiles) {
+        ASSERT_EQ(batchFiles.count(name), 1u) << name;
+        EXPECT_EQ(batchFiles.at(name), bytes) << name;
+    }
+    EXPECT_EQ(batchFiles.count("face_000.bmp"), 1u);
+    EXPECT_EQ(batchFiles.count("small.gif"), 1u);
+}
+
+TEST_F(Render, a_picture_that_fails_does_not_stop_the_others)
+{
+    Sprite("first.bmp", 20, 20);
+    Picture("huge.bmp", 200, 10, [](int x, int) { return x == 0 ? clBlack : clWhite; });
+    Sprite("last.bmp", 20, 20);
+    const Outcome o = Run({"{dir}/first.bmp", "{dir}/huge.bmp", "{dir}/missing.bmp", "{dir}/last.bmp", "-j", "3"});
+    // The status of the first picture that failed, in the order given.
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("huge.bmp: may not run: it is 200x10 pixels"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("missing.bmp: cannot open the file"), std::string::npos) << o.err;
+    EXPECT_LT(o.err.find("huge.bmp"), o.err.find("missing.bmp"));
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
+    EXPECT_LT(o.out.find("first.bmp: 20x20"), o.out.find("last.bmp: 20x20"));
+    EXPECT_FALSE(Frames("first").empty());
+    EXPECT_FALSE(Frames("last").empty());
+    EXPECT_TRUE(Frames("huge").empty());
+
+    EXPECT_EQ(Run({"{dir}/missing.bmp", "{dir}/huge.bmp", "-q"}).status, 1);
+}
+
+TEST_F(Render, out_folder_takes_each_pictures_own_name)
+{
+    Sprite("face.bmp", 30, 30);
+    const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/made/here/", "-f", "png"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::exists(dir / "made" / "here" / "face_000.png"));
+    // An existing folder counts without the slash.
+    ASSERT_EQ(Run({"{dir}/face.bmp", "-q", "-o", "{dir}/made"}).status, 0);
+    EXPECT_TRUE(fs::exists(dir / "made" / "face_000.bmp"));
 }
 
 } // namespace

@@ -10,8 +10,8 @@ TEST_F(Antlion, worked_example_swirls_toward_the_centre)
 {
     Picture(100, 100);
     Ink_(10, 10);
-    EmitAntlion();
-    const Particle& p = ParticlePool[0];
+    EmitAntlion(engine, effectParam);
+    const Particle& p = engine.ParticlePool[0];
     ASSERT_EQ(p.angle, Fx(32));
 
     // Step by step: position after the move, velocity set, heading at the end.
@@ -25,7 +25,7 @@ TEST_F(Antlion, worked_example_swirls_toward_the_centre)
         {Fx(10) + 92676 + 108976, Fx(10) + 92676 + 72816, 72816, 108976, 32},
     };
     for (const Row& r : rows) {
-        StepParticles();
+        StepParticles(engine);
         ASSERT_EQ(p.active, 1);
         EXPECT_EQ(p.x, r.x);
         EXPECT_EQ(p.y, r.y);
@@ -44,11 +44,11 @@ TEST_F(Antlion, emits_every_field)
     Picture(8, 6);
     Ink_(7, 0, 0x00010203);
     Ink_(2, 5, 0);
-    EmitAntlion();
+    EmitAntlion(engine, effectParam);
     const std::vector<const Particle*> live = Live();
     ASSERT_EQ(live.size(), 2u);
     const Particle& p = *live[0];
-    EXPECT_EQ(&p, &ParticlePool[0]);
+    EXPECT_EQ(&p, &engine.ParticlePool[0]);
     EXPECT_EQ(p.x, Fx(7));
     EXPECT_EQ(p.y, 0);
     EXPECT_EQ(p.vx, 0);
@@ -78,7 +78,7 @@ TEST_P(AntlionHeading, starts_toward_the_centre_turned_by_the_parameter)
     Picture(c.width, c.height);
     Ink_(c.x, c.y);
     effectParam = c.param;
-    EmitAntlion();
+    EmitAntlion(engine, effectParam);
     ASSERT_EQ(Live().size(), 1u);
     EXPECT_EQ(Live()[0]->angle, Fx(c.heading));
 }
@@ -113,7 +113,7 @@ TEST_P(AntlionSteer, spins_by_4_then_turns_12_toward_the_target)
     Picture(100, 100);
     Particle p = Fresh(50, 50);
     p.angle = Fx(c.heading);
-    MoveAntlion(p);
+    MoveAntlion(p, engine);
     ASSERT_EQ(p.active, 1);
     EXPECT_EQ(p.angle, Fx(c.expected));
     EXPECT_EQ(p.x, Fx(50));

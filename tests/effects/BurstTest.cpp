@@ -10,7 +10,7 @@ class Burst : public EffectFixture {};
 TEST_F(Burst, upward_block_rises_eight_steps_then_falls)
 {
     Picture(64, 64);
-    Particle& p = *AllocParticle();
+    Particle& p = *AllocParticle(engine);
     p.x = Fx(10);
     p.y = Fx(20);
     p.vx = 4 * Cos256(192);
@@ -26,7 +26,7 @@ TEST_F(Burst, upward_block_rises_eight_steps_then_falls)
     const std::int32_t ys[] = {Fx(20), 1179656, 1064976, 966680, 884768, 819240, 770096, 737336, 720960};
     const std::int32_t vys[] = {-131064, -114680, -98296, -81912, -65528, -49144, -32760, -16376, 8};
     for (int step = 0; step < 9; ++step) {
-        StepParticles();
+        StepParticles(engine);
         SCOPED_TRACE(step + 1);
         ASSERT_EQ(p.active, 1);
         EXPECT_EQ(p.delay, 0);
@@ -34,7 +34,7 @@ TEST_F(Burst, upward_block_rises_eight_steps_then_falls)
         EXPECT_EQ(p.vy, vys[step]);
         EXPECT_EQ(p.x, Fx(10));
     }
-    StepParticles();
+    StepParticles(engine);
     EXPECT_EQ(p.y, 720960 + 8);  // from step 10 on it falls
     EXPECT_EQ(p.vy, 8 + 0x4000);
 }
@@ -45,7 +45,7 @@ TEST_P(BurstDelay, waits_in_place_unfaded_then_moves)
 {
     const int delay = GetParam();
     Picture(64, 64);
-    Particle& p = *AllocParticle();
+    Particle& p = *AllocParticle(engine);
     p.x = Fx(30);
     p.y = Fx(30);
     p.vx = 4 * Cos256(0);
@@ -55,16 +55,16 @@ TEST_P(BurstDelay, waits_in_place_unfaded_then_moves)
     p.drawKind = 1;
     p.move = MoveBurst;
     for (int step = 1; step <= delay; ++step) {
-        StepParticles();
+        StepParticles(engine);
         EXPECT_EQ(p.x, Fx(30));
         EXPECT_EQ(p.life, 0x80000);
         EXPECT_EQ(p.color, Ink);
         EXPECT_EQ(p.delay, delay - step);
-        EXPECT_EQ(AnyParticleReady(), step == delay);
+        EXPECT_EQ(AnyParticleReady(engine), step == delay);
     }
     EXPECT_EQ(DrawsSoFar(), 0);
-    ResetRandomForTesting();
-    StepParticles();
+    engine.random = RandomStreamStart();
+    StepParticles(engine);
     EXPECT_EQ(p.x, Fx(30) + 131064);
     EXPECT_NE(p.color, Ink);
     EXPECT_EQ(DrawsSoFar(), 1);
@@ -77,12 +77,12 @@ TEST_F(Burst, cuts_six_by_six_into_four_blocks_in_row_order)
     // The bitmap is larger than the picture's size: nothing past column 5 or
     // row 5 may be read.
     Picture(8, 8);
-    workBitmap->Canvas().Brush.Color = Ink;
-    workBitmap->Canvas().FillRect({0, 0, 8, 8});
-    imageWidth = 6;
-    imageHeight = 6;
+    engine.workBitmap.Canvas().Brush.Color = Ink;
+    engine.workBitmap.Canvas().FillRect({0, 0, 8, 8});
+    engine.imageWidth = 6;
+    engine.imageHeight = 6;
     effectParam = 3;
-    EmitBurst();
+    EmitBurst(engine, effectParam);
 
     // Directions 0x85, 0xEE, 0x67, 0x4A; delays 0xE2, 0x4F, 0x9C, 0x8B AND 3.
     struct Block {
@@ -93,7 +93,7 @@ TEST_F(Burst, cuts_six_by_six_into_four_blocks_in_row_order)
     for (const Block& b : blocks) {
         for (int y = b.top; y < b.bottom; ++y) {
             for (int x = b.left; x < b.right; ++x) {
-                const Particle& p = ParticlePool[slot++];
+                const Particle& p = engine.ParticlePool[slot++];
                 SCOPED_TRACE(::testing::Message() << "pixel " << x << "," << y);
                 ASSERT_EQ(p.active, 1);
                 EXPECT_EQ(p.x, Fx(x));
@@ -126,7 +126,7 @@ TEST_P(BurstDraws, two_per_block_whatever_the_picture_shows)
     const DrawCase& c = GetParam();
     Picture(c.width, c.height);
     effectParam = c.param;
-    EmitBurst();
+    EmitBurst(engine, effectParam);
     EXPECT_TRUE(Live().empty());
     EXPECT_EQ(DrawsSoFar(), c.draws);
 }
@@ -147,23 +147,23 @@ TEST_F(Burst, background_blocks_do_not_shift_the_later_blocks_draws)
     Picture(8, 2);
     effectParam = 2;
     Ink_(7, 1);
-    EmitBurst();
-    const Particle withEmptyFirst = ParticlePool[0];
+    EmitBurst(engine, effectParam);
+    const Particle withEmptyFirst = engine.ParticlePool[0];
 
-    ResetRandomForTesting();
-    ResetPoolForTesting();
+    engine.random = RandomStreamStart();
+    ClearParticles(engine), engine.poolCursor = 0;
     Ink_(0, 0);
     Ink_(1, 1);
-    EmitBurst();
+    EmitBurst(engine, effectParam);
     ASSERT_EQ(Live().size(), 3u);
-    const Particle& last = ParticlePool[2];
+    const Particle& last = engine.ParticlePool[2];
     EXPECT_EQ(last.x, Fx(7));
     EXPECT_EQ(last.vx, withEmptyFirst.vx);
     EXPECT_EQ(last.vy, withEmptyFirst.vy);
     EXPECT_EQ(last.delay, withEmptyFirst.delay);
     // The two particles of the first block share its draws.
-    EXPECT_EQ(ParticlePool[0].vx, ParticlePool[1].vx);
-    EXPECT_EQ(ParticlePool[0].delay, ParticlePool[1].delay);
+    EXPECT_EQ(engine.ParticlePool[0].vx, engine.ParticlePool[1].vx);
+    EXPECT_EQ(engine.ParticlePool[0].delay, engine.ParticlePool[1].delay);
 }
 
 } // namespace

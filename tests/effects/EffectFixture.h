@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
 
@@ -9,66 +9,54 @@
 #include <utility>
 #include <vector>
 
-// The state of a fresh process: empty pool with its cursor at 0, the random
-// stream at its start, and a picture of background in workBitmap.
+// A fresh engine, as at program start: empty pool with its cursor at 0, the
+// random stream at its start; Picture() puts a picture of background in it.
 class EffectFixture : public ::testing::Test {
 protected:
     static constexpr TColor Bg = 0x00FFFFFF;
     static constexpr TColor Ink = 0x00336699;
 
-    void SetUp() override
-    {
-        CreateImageState();
-        ResetRandomForTesting();
-        ResetPoolForTesting();
-        effectParam = 1;
-    }
-    void TearDown() override
-    {
-        ResetRandomForTesting();
-        ResetPoolForTesting();
-    }
+    Engine engine;
+    std::int32_t effectParam = 1;
 
     // A width x height picture of background, with the Image state to match.
-    static void Picture(int width, int height)
+    void Picture(int width, int height)
     {
-        workBitmap->Create(width, height);
-        workBitmap->Canvas().Brush.Color = Bg;
-        workBitmap->Canvas().FillRect({0, 0, width, height});
-        imageWidth = width;
-        imageHeight = height;
-        bgColor = Bg;
+        engine.workBitmap.Create(width, height);
+        engine.workBitmap.Canvas().Brush.Color = Bg;
+        engine.workBitmap.Canvas().FillRect({0, 0, width, height});
+        engine.imageWidth = width;
+        engine.imageHeight = height;
+        engine.bgColor = Bg;
     }
-    static void Ink_(int x, int y, TColor color = Ink) { workBitmap->Canvas().Pixels(x, y, color); }
+    void Ink_(int x, int y, TColor color = Ink) { engine.workBitmap.Canvas().Pixels(x, y, color); }
 
-    static std::vector<const Particle*> Live()
+    std::vector<const Particle*> Live() const
     {
         std::vector<const Particle*> live;
-        for (const Particle& p : ParticlePool)
+        for (const Particle& p : engine.ParticlePool)
             if (p.active != 0)
                 live.push_back(&p);
         return live;
     }
 
-    // The first `n` bytes of the stream from its start; the stream is put back
-    // to its start afterwards.
+    // The first `n` bytes of a stream from its start.
     static std::vector<int> StreamStart(int n)
     {
-        ResetRandomForTesting();
+        RandomState stream = RandomStreamStart();
         std::vector<int> bytes;
         for (int i = 0; i < n; ++i)
-            bytes.push_back(RandomByte());
-        ResetRandomForTesting();
+            bytes.push_back(RandomByte(stream));
         return bytes;
     }
 
     // How many bytes have been drawn since the stream's start, found by
     // matching the next 16 bytes against the stream (it repeats after 512).
-    static int DrawsSoFar()
+    int DrawsSoFar()
     {
         std::vector<int> next;
         for (int i = 0; i < 16; ++i)
-            next.push_back(RandomByte());
+            next.push_back(RandomByte(engine));
         const std::vector<int> stream = StreamStart(512 + 16);
         for (int n = 0; n < 512; ++n)
             if (std::equal(next.begin(), next.end(), stream.begin() + n))

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Emitter = void (*)();
+using Emitter = void (*)(Engine&, std::int32_t);
 
 class FullPool : public EffectFixture, public ::testing::WithParamInterface<Emitter> {};
 
@@ -18,9 +18,9 @@ TEST_P(FullPool, emitter_stops_when_every_slot_is_taken)
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 80; ++x)
             Ink_(x, y);
-    GetParam()();
+    GetParam()(engine, effectParam);
     EXPECT_EQ(Live().size(), static_cast<std::size_t>(PoolSize));
-    EXPECT_EQ(AllocParticle(), nullptr);
+    EXPECT_EQ(AllocParticle(engine), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emitters, FullPool,

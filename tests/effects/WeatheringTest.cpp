@@ -28,9 +28,9 @@ TEST_P(WeatheringDelay, follows_the_front)
     Ink_(c.x, c.y);
     effectParam = c.param;
     if (c.side == Side::Right)
-        EmitWeatherRight();
+        EmitWeatherRight(engine, effectParam);
     else
-        EmitWeatherLeft();
+        EmitWeatherLeft(engine, effectParam);
     ASSERT_EQ(Live().size(), 1u);
     EXPECT_EQ(Live()[0]->delay, c.delay);
 }
@@ -61,7 +61,7 @@ TEST_F(Weathering, emits_one_particle_per_foreground_pixel_in_visiting_order)
     Ink_(4, 1, 0x0000FF);
     Ink_(0, 1, 0x00FFFFFE);
     Ink_(3, 0, 0x00123456);
-    EmitWeatherRight();
+    EmitWeatherRight(engine, effectParam);
 
     const std::vector<const Particle*> live = Live();
     ASSERT_EQ(live.size(), 4u);
@@ -73,7 +73,7 @@ TEST_F(Weathering, emits_one_particle_per_foreground_pixel_in_visiting_order)
     for (std::size_t i = 0; i < 4; ++i) {
         const Particle& p = *live[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(&p, &ParticlePool[i]);
+        EXPECT_EQ(&p, &engine.ParticlePool[i]);
         EXPECT_EQ(p.x, Fx(xs[i]));
         EXPECT_EQ(p.y, Fx(ys[i]));
         EXPECT_EQ(p.angle, Fx(angles[i]));
@@ -94,7 +94,7 @@ TEST_F(Weathering, left_emitter_sets_the_left_rule)
 {
     Picture(2, 2);
     Ink_(1, 1);
-    EmitWeatherLeft();
+    EmitWeatherLeft(engine, effectParam);
     ASSERT_EQ(Live().size(), 1u);
     EXPECT_EQ(Live()[0]->move, &MoveWeatherLeft);
     EXPECT_EQ(Live()[0]->angle, Fx(133));
@@ -104,13 +104,13 @@ TEST_F(Weathering, single_pixel_waits_96_steps_and_leaves_upward_in_step_97)
 {
     Picture(1, 1);
     Ink_(0, 0, 0);
-    EmitWeatherRight();
-    const Particle& p = ParticlePool[0];
+    EmitWeatherRight(engine, effectParam);
+    const Particle& p = engine.ParticlePool[0];
     ASSERT_EQ(p.angle, Fx(133));
     ASSERT_EQ(p.delay, 96);
 
     for (int step = 1; step <= 96; ++step)
-        StepParticles();
+        StepParticles(engine);
     // Waiting draws nothing, moves nothing, ages nothing.
     EXPECT_EQ(p.delay, 0);
     EXPECT_EQ(p.x, 0);
@@ -118,7 +118,7 @@ TEST_F(Weathering, single_pixel_waits_96_steps_and_leaves_upward_in_step_97)
     EXPECT_EQ(p.life, 0x80000);
     EXPECT_EQ(p.color, 0u);
 
-    StepParticles();
+    StepParticles(engine);
     // y fell to -16040 (row -1): freed after the drift (226) and ageing (238) draws.
     EXPECT_EQ(p.active, 0);
     EXPECT_EQ(p.move, nullptr);
@@ -131,11 +131,11 @@ TEST_F(Weathering, first_moving_step_sways_drifts_turns_and_ages)
     // stays in the picture, so every value of its first moving step shows.
     Picture(1, 2);
     Ink_(0, 1, 0);
-    EmitWeatherRight();
-    const Particle& p = ParticlePool[0];
+    EmitWeatherRight(engine, effectParam);
+    const Particle& p = engine.ParticlePool[0];
     ASSERT_EQ(p.delay, 95);
     for (int step = 1; step <= 96; ++step)
-        StepParticles();
+        StepParticles(engine);
     ASSERT_EQ(p.active, 1);
     EXPECT_EQ(p.x, 0);                       // vx was still 0
     EXPECT_EQ(p.y, Fx(1) - 16040);           // 4 x Sin256(133)
@@ -156,10 +156,10 @@ TEST_P(WeatheringDrift, moves_across_by_the_drift_of_the_earlier_steps)
     const int sign = right ? 1 : -1;
 
     // Draws from the stream's start: drift 133, age 226, drift 238, age 79.
-    move(p);
+    move(p, engine);
     EXPECT_EQ(p.x, Fx(50));
     EXPECT_EQ(p.vx, sign * 128 * 133);
-    move(p);
+    move(p, engine);
     EXPECT_EQ(p.x, Fx(50) + sign * 128 * 133);
     EXPECT_EQ(p.vx, sign * 128 * (133 + 238));
     EXPECT_EQ(p.life, 0x80000 - (226 * 256 + 4096) - (79 * 256 + 4096));
@@ -173,10 +173,10 @@ TEST_F(Weathering, sway_angle_wraps_from_240_to_0)
     Picture(100, 100);
     Particle p = Fresh(50, 50);
     p.angle = Fx(240);
-    MoveWeatherLeft(p);
+    MoveWeatherLeft(p, engine);
     EXPECT_EQ(p.angle, Fx(0));
     EXPECT_EQ(p.y, Fx(50) + 4 * Sin256(240));
-    MoveWeatherLeft(p);
+    MoveWeatherLeft(p, engine);
     EXPECT_EQ(p.angle, Fx(16));
     EXPECT_EQ(p.y, Fx(50) + 4 * Sin256(240));  // Sin256(0) is 0
 }
@@ -189,7 +189,7 @@ TEST_P(WeatheringRowZero, leaves_upward_only_for_angles_past_128)
     Picture(10, 10);
     Particle p = Fresh(5, 0);
     p.angle = Fx(angle);
-    MoveWeatherRight(p);
+    MoveWeatherRight(p, engine);
     EXPECT_EQ(p.active == 1, stays);
 }
 
@@ -204,11 +204,11 @@ TEST_F(Weathering, negative_delay_never_moves_nor_ages)
 {
     Picture(300, 100);
     Ink_(299, 99);
-    EmitWeatherRight();
-    const Particle& p = ParticlePool[0];
+    EmitWeatherRight(engine, effectParam);
+    const Particle& p = engine.ParticlePool[0];
     ASSERT_EQ(p.delay, -3);
     for (int step = 0; step < 256; ++step)
-        StepParticles();
+        StepParticles(engine);
     EXPECT_EQ(p.active, 1);
     EXPECT_EQ(p.delay, -259);
     EXPECT_EQ(p.x, Fx(299));

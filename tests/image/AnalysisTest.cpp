@@ -115,4 +115,45 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_tuple("/é/😀.bmp", "/é/😀")),
     [](const auto& tp) { return "name_" + std::to_string(tp.index); });
 
+TEST(Analysis, background_comes_from_the_chosen_pixel_and_decides_the_run)
+{
+    TBitmap picture;
+    Paint(picture, 5, 4, {{1, 1}, {2, 1}, {4, 3}}, 0x00112233);
+    const PictureAnalysis fromCorner = AnalysePicture(picture, DefaultBackgroundPixel(picture, PictureInfo{}));
+    EXPECT_EQ(fromCorner.bgColor, 0x00112233u);  // the bottom-right pixel is ink here
+    EXPECT_EQ(fromCorner.count, 17);
+    EXPECT_TRUE(fromCorner.verdict.runEnabled);
+
+    const PictureAnalysis picked = AnalysePicture(picture, PixelPoint{0, 0});
+    EXPECT_EQ(picked.bgColor, Bg);
+    EXPECT_EQ(picked.count, 3);
+    EXPECT_EQ(MayNotRunReason(picture, picked), "");
+
+    Paint(picture, 200, 2, {}, 0);
+    const PictureAnalysis wide = AnalysePicture(picture, PixelPoint{0, 0});
+    EXPECT_FALSE(wide.verdict.runEnabled);
+    EXPECT_EQ(MayNotRunReason(picture, wide), "it is 200x2 pixels, larger than 192x192, and it has 0 foreground "
+                                              "pixels against the background #FFFFFF, and a run needs 1 to 4096");
+}
+
+TEST(Analysis, a_transparent_pictures_background_is_its_key_colour)
+{
+    TBitmap picture;
+    Paint(picture, 4, 4, {{2, 1}}, 0x00FF00FF);  // the key, where the picture was transparent
+    picture.Canvas().Pixels(3, 3, 0x00000080);
+    PictureInfo info;
+    info.isPng = true;
+    info.transparentKey = 0x00FF00FF;
+    const PixelPoint at = DefaultBackgroundPixel(picture, info);
+    EXPECT_EQ(at.x, 2);
+    EXPECT_EQ(at.y, 1);
+    EXPECT_EQ(AnalysePicture(picture, at).bgColor, 0x00FF00FFu);
+}
+
+TEST(ColorText, is_hash_and_red_green_blue)
+{
+    EXPECT_EQ(ColorText(RGBColor(0x12, 0xAB, 0x0F)), "#12AB0F");
+    EXPECT_EQ(ColorText(0), "#000000");
+}
+
 } // namespace

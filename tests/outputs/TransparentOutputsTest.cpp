@@ -1,4 +1,4 @@
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "outputs/FrameOutputs.h"
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
@@ -47,44 +47,43 @@ class TransparentFrames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CreateImageState();
-        ResetPoolForTesting();
-        imageWidth = 8;
-        imageHeight = 8;
-        workBitmap->Create(8, 8);
+        engine.imageWidth = 8;
+        engine.imageHeight = 8;
+        engine.workBitmap.Create(8, 8);
     }
-    void TearDown() override { ResetPoolForTesting(); }
+
+    Engine engine;
 
     // A particle at (x, y) whose colour is faded as ageing leaves it at life L.
-    static void Place(int x, int y, TColor base, int L)
+    void Place(int x, int y, TColor base, int L)
     {
-        Particle& p = *AllocParticle();
+        Particle& p = *AllocParticle(engine);
         p.x = x << 16;
         p.y = y << 16;
         p.life = L << 16;
         p.baseColor = base;
         p.drawKind = 1;
         auto fade = [&](int shift) {
-            const int bgK = static_cast<int>((bgColor >> shift) & 0xFF);
+            const int bgK = static_cast<int>((engine.bgColor >> shift) & 0xFF);
             const int baseK = static_cast<int>((base >> shift) & 0xFF);
             return static_cast<TColor>(bgK - (bgK - baseK) * L / 8) << shift;
         };
         p.color = fade(0) | fade(8) | fade(16);
     }
 
-    static void DrawBmpFrame()
+    void DrawBmpFrame()
     {
-        workBitmap->Canvas().Brush.Color = bgColor;
-        workBitmap->Canvas().FillRect({0, 0, imageWidth, imageHeight});
-        DrawParticles();
+        engine.workBitmap.Canvas().Brush.Color = engine.bgColor;
+        engine.workBitmap.Canvas().FillRect({0, 0, engine.imageWidth, engine.imageHeight});
+        DrawParticles(engine);
     }
 };
 
 TEST_F(TransparentFrames, png_frame_over_the_background_matches_the_bmp_frame_within_two)
 {
     for (TColor bg : {0x000000u, 0xFFFFFFu, 0x3080C0u}) {
-        ResetPoolForTesting();
-        bgColor = bg;
+        ClearParticles(engine);
+        engine.bgColor = bg;
         const TColor bases[] = {0xFFFFFF, 0x000000, 0x1E90FF, 0x7F7F01, 0x00C8FF};
         int i = 0;
         for (int L = 2; L <= 8; ++L)
@@ -94,11 +93,11 @@ TEST_F(TransparentFrames, png_frame_over_the_background_matches_the_bmp_frame_wi
             }
         Place(0, 0, 0x123456, 5);  // a later slot on a shared pixel wins in both
         DrawBmpFrame();
-        const RgbaImage png = RenderTransparentFrame();
+        const RgbaImage png = RenderTransparentFrame(engine);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const Rgba p = png.at(x, y);
-                const TColor want = workBitmap->Canvas().Pixels(x, y);
+                const TColor want = engine.workBitmap.Canvas().Pixels(x, y);
                 auto over = [&](std::uint8_t c, TColor back) {
                     return (c * p.a + static_cast<int>(back & 0xFF) * (255 - p.a) + 127) / 255;
                 };
@@ -111,19 +110,19 @@ TEST_F(TransparentFrames, png_frame_over_the_background_matches_the_bmp_frame_wi
 
 TEST_F(TransparentFrames, waiting_particle_is_opaque_and_background_transparent)
 {
-    bgColor = 0xFFFFFF;
+    engine.bgColor = 0xFFFFFF;
     Place(2, 3, 0x0000FF, 8);
-    const RgbaImage png = RenderTransparentFrame();
+    const RgbaImage png = RenderTransparentFrame(engine);
     EXPECT_EQ(png.at(2, 3), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(png.at(0, 0), (Rgba{0, 0, 0, 0}));
 }
 
 TEST_F(TransparentFrames, png_encoding_reads_back_the_same_in_pillow)
 {
-    bgColor = 0;
+    engine.bgColor = 0;
     Place(1, 1, 0x10E0A0, 3);
     Place(7, 7, 0xFFFFFF, 7);
-    const RgbaImage frame = RenderTransparentFrame();
+    const RgbaImage frame = RenderTransparentFrame(engine);
     const auto decoded = DecodeWithPillow(EncodePng(frame));
     ASSERT_EQ(decoded.size(), 1u);
     EXPECT_EQ(decoded[0].pixels, frame.pixels);
@@ -226,13 +225,8 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
     }
 }
 
-TEST(OutputSetList, parses_and_refuses)
+TEST(FrameNames, other_forms_replace_the_bmp_extension)
 {
-    EXPECT_EQ(ParseOutputSet("bmp"), (OutputSet{true, false, false, false}));
-    EXPECT_EQ(ParseOutputSet("png,gif,sheet"), (OutputSet{false, true, true, true}));
-    EXPECT_THROW(ParseOutputSet("bmp,jpg"), std::invalid_argument);
-    for (const char* bad : {"", "bmp,", ",bmp", "bmp,,png"})
-        EXPECT_THROW(ParseOutputSet(bad), std::invalid_argument) << bad;
     EXPECT_EQ(WithExtension("/a/face_00A.bmp", ".png"), "/a/face_00A.png");
 }
 

@@ -1,4 +1,4 @@
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
 
@@ -8,27 +8,28 @@ namespace {
 
 // Positions the random stream so that the next RandomByte returns `value`:
 // finds the value's first call in the start-up stream, then replays up to it.
-void NextRandomIs(std::uint8_t value)
+void NextRandomIs(Engine& engine, std::uint8_t value)
 {
-    ResetRandomForTesting();
+    engine.random = RandomStreamStart();
     int calls = 0;
-    while (RandomByte() != value) {
+    while (RandomByte(engine) != value) {
         ++calls;
         ASSERT_LT(calls, 512) << "the stream never yields " << int(value);
     }
-    ResetRandomForTesting();
+    engine.random = RandomStreamStart();
     for (int k = 0; k < calls; ++k)
-        RandomByte();
+        RandomByte(engine);
 }
 
 class Ageing : public ::testing::Test {
 protected:
+    Engine engine;
+
     void SetUp() override
     {
-        CreateImageState();
-        imageWidth = 20;
-        imageHeight = 10;
-        bgColor = 0;
+        engine.imageWidth = 20;
+        engine.imageHeight = 10;
+        engine.bgColor = 0;
     }
 
     static Particle Fresh(TColor base)
@@ -47,14 +48,14 @@ protected:
 
 TEST_F(Ageing, fresh_particle_loses_between_a_sixteenth_and_just_over_one)
 {
-    NextRandomIs(0);
+    NextRandomIs(engine, 0);
     Particle p = Fresh(0xC8);
-    AgeParticle(p);
+    AgeParticle(p, engine);
     EXPECT_EQ(p.life, 0x80000 - 4096);  // 7.9375
 
-    NextRandomIs(255);
+    NextRandomIs(engine, 255);
     p = Fresh(0xC8);
-    AgeParticle(p);
+    AgeParticle(p, engine);
     EXPECT_EQ(p.life, 0x80000 - (255 * 256 + 4096));  // 6.94140625
     EXPECT_EQ(p.active, 1);
 }
@@ -73,11 +74,11 @@ TEST_P(Fade, moves_each_channel_toward_the_background)
     const FadeCase c = GetParam();
     // The same case in each of the three channels.
     for (int shift : {0, 8, 16}) {
-        bgColor = static_cast<TColor>(c.bg) << shift;
+        engine.bgColor = static_cast<TColor>(c.bg) << shift;
         Particle p = Fresh(static_cast<TColor>(c.base) << shift);
         p.life = c.L * 65536 + 4096;  // one ageing with r = 0 leaves exactly L
-        NextRandomIs(0);
-        AgeParticle(p);
+        NextRandomIs(engine, 0);
+        AgeParticle(p, engine);
         ASSERT_EQ(p.active, 1);
         EXPECT_EQ(p.color, static_cast<TColor>(c.expected) << shift) << "shift " << shift;
     }
@@ -93,16 +94,16 @@ TEST_F(Ageing, life_of_exactly_two_lives_and_just_below_dies)
 {
     Particle p = Fresh(100);
     p.life = 2 * 65536 + 4096;
-    NextRandomIs(0);
-    AgeParticle(p);
+    NextRandomIs(engine, 0);
+    AgeParticle(p, engine);
     EXPECT_EQ(p.active, 1);
     EXPECT_EQ(p.life, 2 * 65536);
     EXPECT_EQ(p.color, 25u);
 
     p = Fresh(100);
     p.life = 2 * 65536 + 4095;
-    NextRandomIs(0);
-    AgeParticle(p);
+    NextRandomIs(engine, 0);
+    AgeParticle(p, engine);
     EXPECT_EQ(p.active, 0);
     EXPECT_EQ(p.color, 0u);  // the whole slot is zero
     EXPECT_EQ(p.baseColor, 0u);
@@ -122,8 +123,8 @@ TEST_P(LeavingPicture, frees_only_past_the_strict_bounds)
     Particle p = Fresh(100);
     p.x = GetParam().x;
     p.y = GetParam().y;
-    NextRandomIs(0);
-    AgeParticle(p);
+    NextRandomIs(engine, 0);
+    AgeParticle(p, engine);
     EXPECT_EQ(p.active == 1, GetParam().survives);
     if (!GetParam().survives) {
         EXPECT_EQ(p.x, 0);
@@ -141,11 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Ageing, draws_one_byte_first_even_for_a_dying_particle)
 {
-    ResetRandomForTesting();
+    engine.random = RandomStreamStart();
     Particle p = Fresh(100);
     p.life = 0;  // dies at once
-    AgeParticle(p);
-    EXPECT_EQ(RandomByte(), 0xE2);  // the second byte of the stream
+    AgeParticle(p, engine);
+    EXPECT_EQ(RandomByte(engine), 0xE2);  // the second byte of the stream
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Particle.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +7,18 @@ namespace {
 
 class Pool : public ::testing::Test {
 protected:
-    void SetUp() override { ResetPoolForTesting(); }
-    void TearDown() override { ResetPoolForTesting(); }
+    Engine engine;
 
-    static std::ptrdiff_t SlotOf(const Particle* p) { return p - ParticlePool.data(); }
+    std::ptrdiff_t SlotOf(const Particle* p) { return p - engine.ParticlePool.data(); }
 };
 
 TEST_F(Pool, claims_wrap_from_4095_to_0)
 {
-    poolCursor = 4094;
-    EXPECT_EQ(SlotOf(AllocParticle()), 4094);
-    EXPECT_EQ(SlotOf(AllocParticle()), 4095);
-    EXPECT_EQ(SlotOf(AllocParticle()), 0);
-    EXPECT_EQ(poolCursor, 1);
+    engine.poolCursor = 4094;
+    EXPECT_EQ(SlotOf(AllocParticle(engine)), 4094);
+    EXPECT_EQ(SlotOf(AllocParticle(engine)), 4095);
+    EXPECT_EQ(SlotOf(AllocParticle(engine)), 0);
+    EXPECT_EQ(engine.poolCursor, 1);
 }
 
 class FullPool : public Pool, public ::testing::WithParamInterface<int> {};
@@ -27,15 +26,15 @@ class FullPool : public Pool, public ::testing::WithParamInterface<int> {};
 TEST_P(FullPool, fills_every_slot_then_refuses_and_keeps_the_cursor)
 {
     const int start = GetParam();
-    poolCursor = start;
+    engine.poolCursor = start;
     for (int i = 0; i < PoolSize; ++i) {
-        Particle* p = AllocParticle();
+        Particle* p = AllocParticle(engine);
         ASSERT_NE(p, nullptr);
         ASSERT_EQ(SlotOf(p), (start + i) % PoolSize);
     }
-    EXPECT_EQ(poolCursor, start);
-    EXPECT_EQ(AllocParticle(), nullptr);
-    EXPECT_EQ(poolCursor, start);
+    EXPECT_EQ(engine.poolCursor, start);
+    EXPECT_EQ(AllocParticle(engine), nullptr);
+    EXPECT_EQ(engine.poolCursor, start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cursors, FullPool, ::testing::Values(0, 1, 2048, 4095));
@@ -43,16 +42,16 @@ INSTANTIATE_TEST_SUITE_P(Cursors, FullPool, ::testing::Values(0, 1, 2048, 4095))
 TEST_F(Pool, only_free_slot_just_before_the_cursor_is_found_last)
 {
     for (int i = 0; i < PoolSize; ++i)
-        AllocParticle();
-    ParticlePool[99] = Particle{};
-    poolCursor = 100;
-    EXPECT_EQ(SlotOf(AllocParticle()), 99);
-    EXPECT_EQ(poolCursor, 100);
+        AllocParticle(engine);
+    engine.ParticlePool[99] = Particle{};
+    engine.poolCursor = 100;
+    EXPECT_EQ(SlotOf(AllocParticle(engine)), 99);
+    EXPECT_EQ(engine.poolCursor, 100);
 }
 
 TEST_F(Pool, claimed_slot_has_only_active_set)
 {
-    Particle* p = AllocParticle();
+    Particle* p = AllocParticle(engine);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->active, 1);
     EXPECT_EQ(p->life, 0);
@@ -63,28 +62,28 @@ TEST_F(Pool, claimed_slot_has_only_active_set)
 TEST_F(Pool, cursor_survives_a_clear)
 {
     for (int i = 0; i < 1000; ++i)
-        AllocParticle();
-    ClearParticles();
-    EXPECT_EQ(SlotOf(AllocParticle()), 1000);
-    EXPECT_FALSE(ParticlePool[0].active);
+        AllocParticle(engine);
+    ClearParticles(engine);
+    EXPECT_EQ(SlotOf(AllocParticle(engine)), 1000);
+    EXPECT_FALSE(engine.ParticlePool[0].active);
 }
 
 TEST_F(Pool, alive_and_ready_queries)
 {
-    EXPECT_FALSE(AnyParticleAlive());
-    EXPECT_FALSE(AnyParticleReady());
+    EXPECT_FALSE(AnyParticleAlive(engine));
+    EXPECT_FALSE(AnyParticleReady(engine));
 
-    Particle* waiting = AllocParticle();
+    Particle* waiting = AllocParticle(engine);
     waiting->delay = 3;
-    EXPECT_TRUE(AnyParticleAlive());
-    EXPECT_FALSE(AnyParticleReady());
+    EXPECT_TRUE(AnyParticleAlive(engine));
+    EXPECT_FALSE(AnyParticleReady(engine));
 
-    AllocParticle();  // delay 0
-    EXPECT_TRUE(AnyParticleReady());
+    AllocParticle(engine);  // delay 0
+    EXPECT_TRUE(AnyParticleReady(engine));
 }
 
 int stepCalls = 0;
-void CountStep(Particle& p)
+void CountStep(Particle& p, Engine&)
 {
     ++stepCalls;
     p = Particle{};  // a rule may free its own slot
@@ -94,10 +93,10 @@ TEST_F(Pool, step_calls_every_rule_once_even_when_it_frees_the_slot)
 {
     stepCalls = 0;
     for (int i = 0; i < 10; ++i)
-        AllocParticle()->move = CountStep;
-    StepParticles();
+        AllocParticle(engine)->move = CountStep;
+    StepParticles(engine);
     EXPECT_EQ(stepCalls, 10);
-    EXPECT_FALSE(AnyParticleAlive());
+    EXPECT_FALSE(AnyParticleAlive(engine));
 }
 
 class Drawing : public Pool {
@@ -105,15 +104,14 @@ protected:
     void SetUp() override
     {
         Pool::SetUp();
-        CreateImageState();
-        workBitmap->Create(4, 4);
-        imageWidth = 4;
-        imageHeight = 4;
+        engine.workBitmap.Create(4, 4);
+        engine.imageWidth = 4;
+        engine.imageHeight = 4;
     }
 
-    static Particle& Place(int x, int y, TColor color, int drawKind = 1)
+    Particle& Place(int x, int y, TColor color, int drawKind = 1)
     {
-        Particle& p = *AllocParticle();
+        Particle& p = *AllocParticle(engine);
         p.x = x * 65536;
         p.y = y * 65536;
         p.color = color;
@@ -126,8 +124,8 @@ TEST_F(Drawing, higher_slot_wins_a_shared_pixel)
 {
     Place(1, 2, 0x0000FF);
     Place(1, 2, 0x00FF00);
-    DrawParticles();
-    EXPECT_EQ(workBitmap->Canvas().Pixels(1, 2), 0x00FF00u);
+    DrawParticles(engine);
+    EXPECT_EQ(engine.workBitmap.Canvas().Pixels(1, 2), 0x00FF00u);
 }
 
 TEST_F(Drawing, draws_at_the_floor_of_the_position_and_skips_kind_zero)
@@ -136,16 +134,16 @@ TEST_F(Drawing, draws_at_the_floor_of_the_position_and_skips_kind_zero)
     p.x = 2 * 65536 + 0xFFFF;  // 2.99… draws on column 2
     Place(3, 3, 0xABCDEF, 0);
     Place(9, 9, 0x111111);     // outside: ignored
-    DrawParticles();
-    EXPECT_EQ(workBitmap->Canvas().Pixels(2, 0), 0x123456u);
-    EXPECT_EQ(workBitmap->Canvas().Pixels(3, 3), 0u);
+    DrawParticles(engine);
+    EXPECT_EQ(engine.workBitmap.Canvas().Pixels(2, 0), 0x123456u);
+    EXPECT_EQ(engine.workBitmap.Canvas().Pixels(3, 3), 0u);
 }
 
 TEST_F(Drawing, waiting_particle_is_drawn_too)
 {
     Place(1, 1, 0x445566).delay = 5;
-    DrawParticles();
-    EXPECT_EQ(workBitmap->Canvas().Pixels(1, 1), 0x445566u);
+    DrawParticles(engine);
+    EXPECT_EQ(engine.workBitmap.Canvas().Pixels(1, 1), 0x445566u);
 }
 
 } // namespace

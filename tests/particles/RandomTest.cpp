@@ -14,18 +14,17 @@ constexpr std::array<std::uint8_t, 64> firstSixtyFour = {
     0xD5, 0x25, 0xE1, 0xBB, 0xD5, 0x0C, 0xF4, 0xDA, 0x25, 0xD0, 0x6B, 0xCF, 0x95, 0xBA, 0xF9, 0xDA,
 };
 
+// The first `count` bytes of a stream at its start.
 std::vector<std::uint8_t> Draw(int count)
 {
+    RandomState stream = RandomStreamStart();
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < count; ++i)
-        bytes.push_back(RandomByte());
+        bytes.push_back(RandomByte(stream));
     return bytes;
 }
 
-class RandomStream : public ::testing::Test {
-protected:
-    void SetUp() override { ResetRandomForTesting(); }
-};
+class RandomStream : public ::testing::Test {};
 
 TEST_F(RandomStream, first_sixty_four_calls_return_the_start_of_the_table)
 {
@@ -56,12 +55,15 @@ TEST_F(RandomStream, repeats_with_xor_7f_after_256_and_exactly_after_512)
     }
 }
 
-TEST_F(RandomStream, reset_restores_the_start_up_stream)
+TEST_F(RandomStream, streams_share_nothing)
 {
-    Draw(300);
-    ResetRandomForTesting();
-    EXPECT_EQ(RandomByte(), 0x85);
-    EXPECT_EQ(RandomByte(), 0xE2);
+    RandomState drawn = RandomStreamStart();
+    for (int i = 0; i < 300; ++i)
+        RandomByte(drawn);
+    RandomState fresh = RandomStreamStart();
+    EXPECT_EQ(RandomByte(fresh), 0x85);
+    EXPECT_EQ(RandomByte(fresh), 0xE2);
+    EXPECT_EQ(RandomByte(drawn), Draw(301)[300]);
 }
 
 } // namespace

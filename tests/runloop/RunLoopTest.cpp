@@ -3,7 +3,7 @@
 #include "effects/Antlion.h"
 #include "effects/Burst.h"
 #include "effects/Weathering.h"
-#include "image/ImageState.h"
+#include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
 
@@ -32,56 +32,50 @@ constexpr TColor Ink = 0x00204080;
 
 using Pixels = std::vector<TColor>;
 
-// A run over a picture in both bitmaps, with callbacks that record what the
-// window would see: every shown picture, every written name and picture, the
-// number of pumped messages.
+// A run over a picture in both bitmaps of a fresh engine, with callbacks
+// that record what the window would see: every shown picture, every written
+// name and picture, the number of messages handled while waiting for ticks.
 class RunLoop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CreateImageState();
-        ResetRandomForTesting();
-        ResetPoolForTesting();
-        frameBasePath = "face";
-        frameTick = true;
-        callbacks.pumpMessages = [this] {
-            ++pumps;
-            // The timer ticks on every third message.
-            if (pumps % 3 == 0)
-                frameTick = true;
+        // The window's wait: handle messages until the timer has ticked, then
+        // use the tick up. Here the timer ticks on every third message.
+        callbacks.waitForFrameTick = [this] {
+            ++waits;
+            while (!frameTick) {
+                ++pumps;
+                if (pumps % 3 == 0)
+                    frameTick = true;
+            }
+            frameTick = false;
         };
-        callbacks.showFrame = [this] { shown.push_back(workBitmap->Pixels()); };
+        callbacks.showFrame = [this] { shown.push_back(engine.workBitmap.Pixels()); };
         callbacks.writeFrame = [this](const std::string& name) {
             if (failAtFrame == static_cast<int>(names.size()))
                 throw Exception(name + ": cannot write");
             names.push_back(name);
-            written.push_back(workBitmap->Pixels());
+            written.push_back(engine.workBitmap.Pixels());
         };
-        callbacks.loopEnded = [this] { atLoopEnd = workBitmap->Pixels(); ++loopEnds; };
+        callbacks.loopEnded = [this] { atLoopEnd = engine.workBitmap.Pixels(); ++loopEnds; };
     }
-    void TearDown() override
-    {
-        ResetRandomForTesting();
-        ResetPoolForTesting();
-    }
-
     // A width x height picture of background with the given foreground pixels,
     // loaded into both bitmaps.
-    static void Picture(int width, int height, const std::vector<std::pair<int, int>>& ink)
+    void Picture(int width, int height, const std::vector<std::pair<int, int>>& ink)
     {
-        for (TBitmap* b : {workBitmap, pristineBitmap}) {
+        for (TBitmap* b : {&engine.workBitmap, &engine.pristineBitmap}) {
             b->Create(width, height);
             b->Canvas().Brush.Color = Bg;
             b->Canvas().FillRect({0, 0, width, height});
             for (auto [x, y] : ink)
                 b->Canvas().Pixels(x, y, Ink);
         }
-        imageWidth = width;
-        imageHeight = height;
-        bgColor = Bg;
+        engine.imageWidth = width;
+        engine.imageHeight = height;
+        engine.bgColor = Bg;
     }
     // A solid block of foreground.
-    static void Block(int width, int height, int left, int top, int right, int bottom)
+    void Block(int width, int height, int left, int top, int right, int bottom)
     {
         std::vector<std::pair<int, int>> ink;
         for (int y = top; y < bottom; ++y)
@@ -92,7 +86,7 @@ protected:
 
     RunResult Run(EffectKind effect, int param = 1, int sampling = 4, FrameOrder order = FrameOrder::Ascending)
     {
-        return RunAnimation(RunSettings{effect, param, sampling, order}, callbacks);
+        return RunAnimation(engine, RunSettings{effect, param, sampling, order, "face"}, callbacks);
     }
 
     void Clear()
@@ -101,17 +95,23 @@ protected:
         names.clear();
         written.clear();
         pumps = 0;
+        waits = 0;
         loopEnds = 0;
-        ResetRandomForTesting();
-        ResetPoolForTesting();
+        // As a fresh program start with the same picture loaded.
+        engine.random = RandomStreamStart();
+        ClearParticles(engine);
+        engine.poolCursor = 0;
     }
 
+    Engine engine;
+    bool frameTick = true;
     RunCallbacks callbacks;
     std::vector<Pixels> shown;
     std::vector<std::string> names;
     std::vector<Pixels> written;
     Pixels atLoopEnd;
     int pumps = 0;
+    int waits = 0;
     int loopEnds = 0;
     int failAtFrame = -1;
 };
@@ -127,7 +127,7 @@ TEST_F(RunLoop, idle_steps_count_and_the_run_ends_in_the_step_the_last_particle_
     // Drawn and written: steps 95 .. steps - 1; the dying step writes nothing.
     EXPECT_EQ(r.frames, r.steps - 95);
     EXPECT_EQ(static_cast<int>(names.size()), r.frames);
-    EXPECT_FALSE(AnyParticleAlive());
+    EXPECT_FALSE(AnyParticleAlive(engine));
 }
 
 TEST_F(RunLoop, the_first_frame_shows_the_step_that_ended_the_wait)
@@ -139,7 +139,7 @@ TEST_F(RunLoop, the_first_frame_shows_the_step_that_ended_the_wait)
     EXPECT_EQ(r.steps, 97);
     EXPECT_EQ(r.frames, 1);
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0], pristineBitmap->Pixels());
+    EXPECT_EQ(written[0], engine.pristineBitmap.Pixels());
     EXPECT_EQ(r.firstFile, "face_000.bmp");
     EXPECT_EQ(r.lastFile, "face_000.bmp");
     // The frame, then the restored picture.
@@ -153,8 +153,8 @@ TEST_F(RunLoop, stops_after_256_steps_with_the_particles_left_in_the_pool)
     Picture(300, 100, {{299, 99}, {290, 96}});
     const RunResult r = Run(EffectKind::WeatherRight);
     EXPECT_EQ(r.steps, 256);
-    EXPECT_TRUE(AnyParticleAlive());
-    EXPECT_FALSE(AnyParticleReady());
+    EXPECT_TRUE(AnyParticleAlive(engine));
+    EXPECT_FALSE(AnyParticleReady(engine));
     EXPECT_GT(r.frames, 0);
     EXPECT_LT(r.frames, 256);
     // The waiting particle is drawn in every frame, in its own colour.
@@ -229,11 +229,11 @@ TEST_F(RunLoop, fills_the_background_before_drawing_each_frame)
 TEST_F(RunLoop, restores_the_picture_pixel_for_pixel_and_shows_it_last)
 {
     Block(16, 16, 3, 3, 13, 13);
-    const Pixels picture = pristineBitmap->Pixels();
+    const Pixels picture = engine.pristineBitmap.Pixels();
     const RunResult r = Run(EffectKind::Burst, 2);
     ASSERT_GT(r.frames, 0);
     EXPECT_NE(written.back(), picture);
-    EXPECT_EQ(workBitmap->Pixels(), picture);
+    EXPECT_EQ(engine.workBitmap.Pixels(), picture);
     ASSERT_EQ(static_cast<int>(shown.size()), r.frames + 1);
     EXPECT_EQ(shown.back(), picture);
     // The loop ended on the last drawn step, before the restore.
@@ -247,7 +247,7 @@ TEST_F(RunLoop, restores_the_picture_pixel_for_pixel_and_shows_it_last)
 TEST_F(RunLoop, a_failed_write_restores_the_picture_and_passes_the_error_on)
 {
     Block(16, 16, 3, 3, 13, 13);
-    const Pixels picture = pristineBitmap->Pixels();
+    const Pixels picture = engine.pristineBitmap.Pixels();
     failAtFrame = 3;
     EXPECT_THROW(
         {
@@ -260,7 +260,7 @@ TEST_F(RunLoop, a_failed_write_restores_the_picture_and_passes_the_error_on)
         },
         Exception);
     EXPECT_EQ(names, (std::vector<std::string>{"face_000.bmp", "face_001.bmp", "face_002.bmp"}));
-    EXPECT_EQ(workBitmap->Pixels(), picture);
+    EXPECT_EQ(engine.workBitmap.Pixels(), picture);
     ASSERT_EQ(shown.size(), 5u);  // four frames, then the restored picture
     EXPECT_EQ(shown.back(), picture);
     EXPECT_EQ(loopEnds, 1);
@@ -273,6 +273,7 @@ TEST_F(RunLoop, waits_for_a_tick_before_each_shown_frame)
     const RunResult r = Run(EffectKind::Antlion, 1, 2);
     ASSERT_GT(r.frames, 2);
     // Three messages per tick, one tick per frame, and the tick is used up.
+    EXPECT_EQ(waits, r.frames);
     EXPECT_EQ(pumps, 3 * r.frames);
     EXPECT_FALSE(frameTick);
 
@@ -282,6 +283,59 @@ TEST_F(RunLoop, waits_for_a_tick_before_each_shown_frame)
     const RunResult again = Run(EffectKind::Antlion, 1, 2);
     EXPECT_EQ(again.frames, r.frames);
     EXPECT_EQ(pumps, 3 * (r.frames - 1));
+}
+
+TEST_F(RunLoop, two_engines_stepped_alternately_give_the_frames_of_each_alone)
+{
+    // Two pictures, each with an engine of its own, emitted and stepped in
+    // turn; then each again alone. Nothing of one may reach the other.
+    const auto load = [](Engine& e, int size, int inkFrom) {
+        e.workBitmap.Create(size, size);
+        e.workBitmap.Canvas().Brush.Color = Bg;
+        e.workBitmap.Canvas().FillRect({0, 0, size, size});
+        for (int y = inkFrom; y < size - 1; ++y)
+            for (int x = inkFrom; x < size - 1; ++x)
+                e.workBitmap.Canvas().Pixels(x, y, Ink + static_cast<TColor>(x));
+        e.imageWidth = size;
+        e.imageHeight = size;
+        e.bgColor = Bg;
+    };
+    const auto frame = [](Engine& e) {
+        e.workBitmap.Canvas().Brush.Color = e.bgColor;
+        e.workBitmap.Canvas().FillRect({0, 0, e.imageWidth, e.imageHeight});
+        DrawParticles(e);
+        return e.workBitmap.Pixels();
+    };
+    constexpr int Steps = 60;
+    const auto alone = [&](int size, int inkFrom, void (*emit)(Engine&, std::int32_t)) {
+        Engine e;
+        load(e, size, inkFrom);
+        emit(e, 2);
+        std::vector<Pixels> frames;
+        for (int i = 0; i < Steps; ++i) {
+            StepParticles(e);
+            frames.push_back(frame(e));
+        }
+        return frames;
+    };
+
+    Engine a;
+    Engine b;
+    load(a, 16, 2);
+    load(b, 20, 5);
+    EmitBurst(a, 2);
+    EmitAntlion(b, 2);
+    std::vector<Pixels> framesA;
+    std::vector<Pixels> framesB;
+    for (int i = 0; i < Steps; ++i) {
+        StepParticles(a);
+        StepParticles(b);
+        framesA.push_back(frame(a));
+        framesB.push_back(frame(b));
+    }
+    EXPECT_EQ(framesA, alone(16, 2, EmitBurst));
+    EXPECT_EQ(framesB, alone(20, 5, EmitAntlion));
+    EXPECT_NE(framesA.front(), framesA.back());
 }
 
 TEST_F(RunLoop, same_picture_and_settings_give_the_same_frames)
@@ -308,7 +362,7 @@ TEST_P(EffectChoice, runs_the_chosen_effects_emitter_with_the_parameter)
     Block(10, 10, 0, 0, 10, 10);
     std::vector<MoveRule> rules;
     callbacks.showFrame = [&] {
-        for (const Particle& p : ParticlePool)
+        for (const Particle& p : engine.ParticlePool)
             if (p.active != 0) {
                 rules.push_back(p.move);
                 break;
@@ -317,7 +371,6 @@ TEST_P(EffectChoice, runs_the_chosen_effects_emitter_with_the_parameter)
     Run(effect, 2);
     ASSERT_FALSE(rules.empty());
     EXPECT_EQ(rules.front(), rule);
-    EXPECT_EQ(effectParam, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectChoice,
@@ -333,10 +386,9 @@ TEST_P(BadSettings, are_refused_before_anything_is_touched)
 {
     const auto [effect, param, sampling] = GetParam();
     Block(10, 10, 0, 0, 10, 10);
-    effectParam = 7;
     EXPECT_THROW(Run(effect, param, sampling), std::invalid_argument);
-    EXPECT_EQ(effectParam, 7);
-    EXPECT_FALSE(AnyParticleAlive());
+    EXPECT_EQ(engine.poolCursor, 0);
+    EXPECT_FALSE(AnyParticleAlive(engine));
     EXPECT_TRUE(shown.empty());
 }
 

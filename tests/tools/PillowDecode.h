@@ -3,7 +3,7 @@
 // Reads picture files with Pillow, an independent decoder, through
 // tests/tools/pil_dump.py (PONYARAN_PIL_DUMP).
 
-#include "outputs/Rgba.h"
+#include "image/Rgba.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,6 +1,7 @@
-#include "outputs/PictureFile.h"
+#include "image/PictureFile.h"
 
-#include "outputs/PngFile.h"
+#include "image/PngReader.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,16 +18,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
-        throw Exception(path + ": cannot open the file: " + std::strerror(errno));
+        throw Exception(path + ": cannot open the file: " + SystemReason(errno));
     const std::streamoff size = in.tellg();
     if (size < 0)
-        throw Exception(path + ": cannot read the file: " + std::strerror(errno));
+        throw Exception(path + ": cannot read the file: " + SystemReason(errno));
     if (size > MaxFileBytes)
         throw Exception(path + ": the file is too large to be a picture this tool can load (over 512 MiB)");
     in.seekg(0);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw Exception(path + ": cannot read the file: " + std::strerror(errno));
+        throw Exception(path + ": cannot read the file: " + SystemReason(errno));
     return bytes;
 }
 

@@ -1,4 +1,4 @@
-#include "outputs/PictureFile.h"
+#include "image/PictureFile.h"
 
 #include <gtest/gtest.h>
 

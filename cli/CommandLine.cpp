@@ -1,0 +1,195 @@
+#include "cli/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <thread>
+
+namespace {
+
+// The most runs --run may ask for; each earlier run takes a few milliseconds.
+constexpr int MaxRunNumber = 100000;
+constexpr int MaxJobs = 256;
+
+constexpr const char* Description = R"(Turns every pixel of each PICTURE (a BMP or PNG picture) that differs from
+the background colour into a particle, runs the effect and writes the frames
+as BASE_000.bmp, BASE_001.bmp, ... exactly as the ponyaran window writes them
+in its first run after start-up. A picture may run when it is at most 192x192
+pixels with 1 to 4096 foreground pixels. The fully transparent pixels of a PNG
+picture are its background. Several pictures are rendered at once, each as a
+fresh start of the program would render it.
+)";
+
+constexpr const char* Footer = R"(
+frame names: BASE, "_", the frame number in three upper-case hexadecimal
+digits, the extension: 000, 001, ... 00F, 010 ... counting up, or 100, 0FF,
+... counting down (--order desc), as the window numbers its BMP series.
+
+exit status: 0 frames written; 1 a picture cannot be read or a frame cannot
+be written; 2 usage error; 3 a picture may not run. With several pictures,
+the status of the first one in the given order that failed.
+)";
+
+// Our usage line first, then what the program does; the rest is CLI11's.
+class HelpFormat : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override
+    {
+        return std::string("usage: ponyaran-render [options] PICTURE...\n\n") + Description;
+    }
+    std::string make_description(const CLI::App*) const override { return {}; }
+};
+
+std::string EffectHelp()
+{
+    std::string text = "the effect: ";
+    for (std::size_t i = 0; i < EffectSettings.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == EffectSettings.size() ? " or " : ", ") + EffectSettings[i].cliName;
+    return text;
+}
+
+std::string ParamHelp()
+{
+    std::string text = "the effect's parameter, in its range:";
+    for (const EffectSetting& e : EffectSettings)
+        text += std::string("\n") + e.cliName + " " + std::to_string(e.paramMin) + "-" + std::to_string(e.paramMax) +
+                " (" + e.paramMeaning + ")";
+    return text;
+}
+
+std::optional<EffectKind> EffectNamed(const std::string& name)
+{
+    for (std::size_t i = 0; i < EffectSettings.size(); ++i)
+        if (name == EffectSettings[i].cliName)
+            return static_cast<EffectKind>(i);
+    return std::nullopt;
+}
+
+// Reads a whole number of at most nine digits, with an optional minus, at
+// `at`; leaves `at` past it.
+std::optional<int> ParseNumber(const std::string& text, std::size_t& at)
+{
+    bool negative = false;
+    if (at < text.size() && text[at] == '-') {
+        negative = true;
+        ++at;
+    }
+    int value = 0;
+    int digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 9) {
+        value = value * 10 + (text[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// "X,Y": two whole numbers and a comma, nothing else.
+std::optional<PixelPoint> ParsePoint(const std::string& text)
+{
+    std::size_t at = 0;
+    const std::optional<int> x = ParseNumber(text, at);
+    if (!x || at >= text.size() || text[at] != ',')
+        return std::nullopt;
+    ++at;
+    const std::optional<int> y = ParseNumber(text, at);
+    if (!y || at != text.size())
+        return std::nullopt;
+    return PixelPoint{*x, *y};
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv)
+{
+    CommandLine line;
+    std::string effectName = EffectSettings[0].cliName;
+    int param = 1;
+    int rate = 4;
+    std::string order = "asc";
+    std::string bg;
+    std::vector<std::string> formats = {"bmp"};
+    line.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxJobs)));
+
+    std::vector<std::string> effectNames;
+    for (const EffectSetting& e : EffectSettings)
+        effectNames.emplace_back(e.cliName);
+
+    CLI::App app{"", Program};
+    app.formatter(std::make_shared<HelpFormat>());
+    app.footer(Footer);
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.set_version_flag("--version", std::string(Program) + " " PONYARAN_VERSION, "print the version and exit");
+    app.add_option("PICTURE", line.pictures, "the pictures to render")->required();
+    app.add_option("-e,--effect", effectName, EffectHelp())->check(CLI::IsMember(effectNames))->capture_default_str();
+    app.add_option("-p,--param", param, ParamHelp())->capture_default_str();
+    app.add_option("-r,--rate", rate,
+                   "sampling slider position: 4 writes every drawn step,\n3 every second, 2 every third, 1 every fourth")
+        ->check(CLI::Range(1, 4))
+        ->capture_default_str();
+    app.add_option("--order", order, "frame numbering: asc from 000, desc from 100")
+        ->check(CLI::IsMember({"asc", "desc"}))
+        ->capture_default_str();
+    app.add_option("--bg", bg, "take the background colour from pixel X,Y; default the\nbottom-right pixel (a PNG's transparent pixels when\nit has any)")
+        ->type_name("X,Y");
+    app.add_option("-o,--out", line.request.out,
+                   "frame base path; default PICTURE less its last four\ncharacters. A folder (ending in / or existing) takes\nthe frames of every picture under its own name");
+    app.add_option("-f,--format", formats,
+                   "what to write, comma-separated:\n"
+                   "bmp   the frame series BASE_000.bmp ...\n"
+                   "png   transparent frames BASE_000.png ...\n"
+                   "gif   one looping animated GIF, BASE.gif\n"
+                   "sheet a sprite sheet BASE_sheet.png with the\n"
+                   "      Aseprite-style data file BASE_sheet.json")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"bmp", "png", "gif", "sheet"}))
+        ->capture_default_str();
+    app.add_option("--run", line.request.run,
+                   "write the N-th run after start-up: N-1 runs without\noutput come first, as repeated runs in the window\ndraw on one random stream")
+        ->check(CLI::Range(1, MaxRunNumber))
+        ->capture_default_str();
+    app.add_option("-j,--jobs", line.jobs, "pictures rendered at once; default the number of processors")
+        ->check(CLI::Range(1, MaxJobs));
+    app.add_flag("-q,--quiet", line.quiet, "print nothing but errors");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        throw HelpOrVersion{app.help()};
+    } catch (const CLI::CallForVersion& e) {
+        throw HelpOrVersion{std::string(e.what()) + "\n"};
+    } catch (const CLI::ParseError& e) {
+        throw UsageProblem(e.what());
+    }
+
+    RunSettings& settings = line.request.settings;
+    settings.effect = *EffectNamed(effectName);
+    const EffectSetting& effect = SettingOf(settings.effect);
+    if (!ParamInRange(settings.effect, param))
+        throw UsageProblem("--param " + std::to_string(param) + " is outside " + std::to_string(effect.paramMin) + "-" +
+                           std::to_string(effect.paramMax) + ", the range of " + effect.cliName);
+    settings.param = param;
+    settings.samplingPosition = rate;
+    settings.order = order == "asc" ? FrameOrder::Ascending : FrameOrder::Descending;
+
+    OutputSet& outputs = line.request.outputs;
+    outputs = OutputSet{false, false, false, false};
+    for (const std::string& f : formats) {
+        outputs.bmp |= f == "bmp";
+        outputs.png |= f == "png";
+        outputs.gif |= f == "gif";
+        outputs.sheet |= f == "sheet";
+    }
+
+    if (!bg.empty()) {
+        line.request.bgPixel = ParsePoint(bg);
+        if (!line.request.bgPixel)
+            throw UsageProblem("--bg wants X,Y (two whole numbers), not '" + bg + "'");
+    }
+    if (line.pictures.size() > 1 && !line.request.out.empty() && !OutIsFolder(line.request.out))
+        throw UsageProblem("--out " + line.request.out +
+                           " is a base path; with several pictures it must name a folder (end it in /)");
+    return line;
+}

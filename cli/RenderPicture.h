@@ -1,0 +1,50 @@
+#pragma once
+
+#include "effects/EffectSettings.h"
+#include "image/Analysis.h"
+#include "outputs/FrameOutputs.h"
+#include "runloop/RunLoop.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Exit statuses of the renderer, also per picture.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailure = 1;    // the picture cannot be read, a frame cannot be written
+inline constexpr int ExitUsage = 2;      // a bad invocation
+inline constexpr int ExitMayNotRun = 3;  // the picture was read but the Run rule refuses it
+
+// What the command line asks of every picture.
+struct RenderRequest {
+    RunSettings settings;               // effect, parameter, rate, order; the base path is per picture
+    std::optional<PixelPoint> bgPixel;  // --bg; else the picture's default background pixel
+    std::string out;                    // --out: a base path, or a folder (see FramePlace)
+    OutputSet outputs;
+    int run = 1;                        // --run: the runs before it write nothing
+};
+
+// What became of one picture: the summary line for stdout, or the message
+// for stderr (without the program's name), and the exit status.
+struct PictureOutcome {
+    int status = ExitOk;
+    std::string summary;
+    std::string error;
+};
+
+// True when --out names a folder: it ends in '/' or is an existing folder.
+bool OutIsFolder(const std::string& out);
+
+// The frame base path of `picture` under --out `out`: the picture's own
+// (its name less the last four characters) when `out` is empty; inside the
+// folder when `out` names one; else `out` itself.
+std::string FrameBaseFor(const std::string& picture, const std::string& out);
+
+// Called before each frame is written, with its number (from 1) and name.
+using FrameProgress = std::function<void(int frame, const std::string& name)>;
+
+// Loads `picture` into an engine of its own and renders it as a fresh
+// program start would: the same files, byte for byte. Never throws for a
+// fault of the picture or of writing; the outcome says what happened.
+PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& request,
+                             const FrameProgress& progress = {});

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+// The four effects; the value is the effect number, the Effect menu item's Tag.
+enum class EffectKind { WeatherRight = 0, WeatherLeft = 1, Antlion = 2, Burst = 3 };
+
+inline constexpr int EffectCount = 4;
+
+// Everything known about one effect, in one place: what the effect panel
+// shows, the parameter slider's range (which the run loop and the renderer
+// also enforce), and the name the renderer's command line uses.
+struct EffectSetting {
+    const char* groupCaption;  // the effect's name: the caption of GroupBox1
+    const char* paramCaption;  // the parameter's name: the caption of Label8
+    std::int32_t paramMin;
+    std::int32_t paramMax;
+    const char* cliName;       // --effect NAME
+    const char* paramMeaning;  // what the parameter does, for help texts
+};
+
+// One row per effect, indexed by the effect number. Every caption is five
+// full-width characters; full-width spaces (U+3000) fill the shorter ones.
+inline constexpr std::array<EffectSetting, EffectCount> EffectSettings = {{
+    {"風化（右）", "風化速度\u3000", 1, 8, "weather-right", "speed of the front"},
+    {"風化（左）", "風化速度\u3000", 1, 8, "weather-left", "speed of the front"},
+    {"蟻地獄\u3000\u3000", "初期角度\u3000", 1, 16, "antlion", "starting angle"},
+    {"破\u3000裂\u3000\u3000", "破片規模\u3000", 1, 3, "burst", "fragment size"},
+}};
+
+constexpr const EffectSetting& SettingOf(EffectKind effect)
+{
+    return EffectSettings[static_cast<std::size_t>(effect)];
+}
+
+// True when `param` lies in the effect's parameter range.
+constexpr bool ParamInRange(EffectKind effect, int param)
+{
+    return param >= SettingOf(effect).paramMin && param <= SettingOf(effect).paramMax;
+}

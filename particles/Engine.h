@@ -1,0 +1,38 @@
+#pragma once
+
+#include "particles/Particle.h"
+#include "particles/Random.h"
+#include "platform/Bitmap.h"
+
+#include <array>
+#include <cstdint>
+
+// Everything that lives as long as the program: the loaded picture, the
+// particle pool with its cursor, and the random stream. The window owns one
+// for its lifetime, so a second run continues the stream and the cursor where
+// the first left them; the renderer makes one per picture; a test makes a
+// fresh one instead of resetting anything.
+//
+// An engine is used by one thread at a time; separate engines share nothing.
+struct Engine {
+    // The bitmap that Load fills, that the effects read and the frames are drawn into.
+    TBitmap workBitmap;
+    // An untouched copy of the loaded picture; workBitmap is restored from it after a run.
+    TBitmap pristineBitmap;
+    std::int32_t imageWidth = 0;
+    std::int32_t imageHeight = 0;
+    TColor bgColor = 0;
+
+    // The fixed pool of all particles, all zero at the start.
+    std::array<Particle, PoolSize> ParticlePool{};
+    // Where the next claim begins its search. It survives ClearParticles, so
+    // each run's first claim starts where the previous run's last claim left
+    // off; the slots a run gets, and with them the order in which its
+    // particles draw random bytes, depend on it.
+    std::int32_t poolCursor = 0;
+
+    // The one random stream, at its start.
+    RandomState random = RandomStreamStart();
+};
+
+inline std::uint8_t RandomByte(Engine& engine) { return RandomByte(engine.random); }
