@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets:
-# the programs run from there, the desktop entry is valid, the man page
-# renders and lists exactly the options that --help lists.
+# the programs run from there, the desktop entry is valid, the man pages
+# render, the renderer's lists exactly the options that --help lists and
+# the window's has an entry for every menu item.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR WITH_WINDOW(0|1)
 set -euo pipefail
 build=$1 src=$2 with_window=$3
@@ -33,10 +34,24 @@ done
 [ -f "$prefix/share/icons/hicolor/scalable/apps/ponyaran.svg" ] || fail "no SVG icon"
 file "$prefix/share/icons/hicolor/256x256/apps/ponyaran.png" | grep -q '256 x 256' || fail "no 256 px PNG icon"
 
-page=$prefix/share/man/man1/ponyaran-render.1
-[ -f "$page" ] || fail "the man page was not installed"
+page=$prefix/share/man/man1/ponyaran-render.1.gz
+[ -f "$page" ] || fail "the man page of ponyaran-render was not installed"
 rendered=$(MANWIDTH=100 man -l "$page" 2>&1) || fail "man -l cannot render the page"
 grep -q "ponyaran-render" <<<"$rendered" || fail "the rendered page does not name the program"
+
+if [ "$with_window" = 1 ]; then
+  window_page=$prefix/share/man/man1/ponyaran.1.gz
+  [ -f "$window_page" ] || fail "the man page of ponyaran was not installed"
+  MANWIDTH=100 man -l "$window_page" >/dev/null 2>&1 || fail "man -l cannot render the window's page"
+  # Every item of the window's menus, as the window builds them, has its own
+  # entry in the page.
+  mapfile -t items < <(grep -oP 'AddItem\(this, \w+, "\K[^"]+' "$src/app/Unit1.cpp")
+  ((${#items[@]} >= 10)) || fail "found only ${#items[@]} menu items in app/Unit1.cpp"
+  source_text=$(gzip -dc "$window_page")
+  for item in "${items[@]}"; do
+    grep -qxF ".B $item" <<<"$source_text" || fail "the window's page has no entry for the menu item $item"
+  done
+fi
 
 # The long options of --help and of the page must be the same set.
 opts_help=$(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u)

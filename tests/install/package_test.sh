@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks its metadata and contents: the
-# run-time dependencies, and that the renderer runs from the unpacked tree.
+# run-time dependencies, the documents Debian asks for (copyright, gzipped
+# changelog and man pages), stripped programs, a changelog whose top entry is
+# the package's version, and that the renderer runs from the unpacked tree.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -18,9 +20,25 @@ for dep in libqt6widgets6 fonts-ipafont-gothic qt6-qpa-plugins libc6; do
 done
 mkdir "$out/root"
 dpkg-deb -x "$deb" "$out/root"
+doc=usr/share/doc/ponyaran
 for f in usr/bin/ponyaran usr/bin/ponyaran-render usr/share/applications/ponyaran.desktop \
-         usr/share/man/man1/ponyaran-render.1; do
+         usr/share/man/man1/ponyaran.1.gz usr/share/man/man1/ponyaran-render.1.gz \
+         $doc/copyright $doc/changelog.Debian.gz usr/share/lintian/overrides/ponyaran; do
   [ -e "$out/root/$f" ] || fail "the package lacks /$f"
 done
+
+for program in ponyaran ponyaran-render; do
+  file "$out/root/usr/bin/$program" | grep -q ', stripped' || fail "/usr/bin/$program is not stripped"
+  page=$out/root/usr/share/man/man1/$program.1.gz
+  gzip -t "$page" || fail "$page is not a valid gzip file"
+  MANWIDTH=80 man -l "$page" 2>&1 | grep -q "^NAME" || fail "man cannot render the page of $program"
+done
+
+version=$(dpkg-deb --field "$deb" Version)
+top=$(gzip -dc "$out/root/$doc/changelog.Debian.gz" | head -n1)
+[[ $top == "ponyaran ($version) "* ]] || fail "the changelog's top entry is not version $version: $top"
+head -n1 "$out/root/$doc/copyright" | grep -q '^Format: .*copyright-format/1.0/' \
+  || fail "the copyright file is not in the machine-readable format"
+
 "$out/root/usr/bin/ponyaran-render" --version >/dev/null || fail "the packaged renderer does not run"
 echo "package check passed"
