@@ -5,6 +5,7 @@
 #include "image/ImageState.h"
 #include "outputs/FrameOutputs.h"
 #include "outputs/PictureFile.h"
+#include "platform/AtomicFile.h"
 #include "runloop/RunLoop.h"
 
 #include <CLI/CLI.hpp>
@@ -58,6 +59,8 @@ options:
       --run N          write the N-th run after start-up, default 1: N-1 runs
                        without output come first, as repeated runs in the
                        window draw on one random stream
+      --sync           make every written file durable (on the disk, safe
+                       from a power loss) before exiting 0
   -q, --quiet          print nothing but errors
   -h, --help           print this help and exit
       --version        print the version and exit
@@ -105,6 +108,7 @@ struct Options {
     std::string format = "bmp";
     int run = 1;
     bool quiet = false;
+    bool sync = false;
 };
 
 // The most runs --run may ask for; each earlier run takes a few milliseconds.
@@ -264,6 +268,8 @@ int Render(const Options& options)
         };
         result = RunAnimation(settings, callbacks);
         outputs.Finish();
+        if (options.sync)
+            MakeDurable(outputs.Written());
     } catch (const Exception& e) {
         if (progress)
             std::cerr << "\r\x1b[K";
@@ -319,6 +325,7 @@ int main(int argc, char** argv)
     app.add_option("-f,--format", options.format);
     app.add_option("--run", options.run);
     app.add_flag("-q,--quiet", options.quiet);
+    app.add_flag("--sync", options.sync);
 
     try {
         app.parse(argc, argv);

@@ -46,7 +46,6 @@
 #include <new>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
 #include <fcntl.h>
@@ -649,10 +648,11 @@ std::string SystemReason(int error)
 
 // --- Writing -------------------------------------------------------------
 
+// Puts little-endian values one after another into a buffer sized for them.
 class ByteWriter {
 public:
-    explicit ByteWriter(std::size_t capacity) { bytes_.reserve(capacity); }
-    void U8(std::uint8_t v) { bytes_.push_back(v); }
+    explicit ByteWriter(std::uint8_t* at) : at_(at) {}
+    void U8(std::uint8_t v) { *at_++ = v; }
     void U16(std::uint32_t v)
     {
         U8(static_cast<std::uint8_t>(v));
@@ -663,41 +663,14 @@ public:
         U16(v & 0xFFFF);
         U16(v >> 16);
     }
-    void Zeros(std::size_t count) { bytes_.insert(bytes_.end(), count, 0); }
-    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-// The palette index that stores each colour of a palettised picture.
-class IndexFinder {
-public:
-    explicit IndexFinder(const PixelFormat& format) : format_(format)
+    void Zeros(std::size_t count)
     {
-        for (std::size_t i = format.palette.size(); i-- > 0;)
-            indices_[format.palette[i] & 0x00FFFFFF] = static_cast<std::uint8_t>(i);
-    }
-
-    std::uint8_t IndexOf(TColor color)
-    {
-        color &= 0x00FFFFFF;
-        // Neighbouring pixels mostly share a colour.
-        if (color == lastColor_)
-            return lastIndex_;
-        const auto found = indices_.find(color);
-        // A bitmap only holds colours of its table; the nearest entry keeps a
-        // stray value from being written as a wrong index all the same.
-        lastIndex_ = found != indices_.end() ? found->second : indices_.at(format_.Representable(color));
-        lastColor_ = color;
-        return lastIndex_;
+        std::fill_n(at_, count, std::uint8_t{0});
+        at_ += count;
     }
 
 private:
-    const PixelFormat& format_;
-    std::unordered_map<TColor, std::uint8_t> indices_;
-    TColor lastColor_ = clInvalid;
-    std::uint8_t lastIndex_ = 0;
+    std::uint8_t* at_;
 };
 
 constexpr std::uint32_t LCS_sRGB = 0x73524742;  // 'sRGB'
@@ -719,11 +692,7 @@ void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const s
         throw BmpError(BmpFault::Unsupported, name + ": there is not enough memory to decode the picture");
     }
     // Only a complete picture replaces the old one.
-    width_ = decoded.width;
-    height_ = decoded.height;
-    format_ = std::move(decoded.format);
-    pixels_ = std::move(decoded.pixels);
-    keptCache_.Reset();
+    Adopt(decoded.width, decoded.height, std::move(decoded.format), std::move(decoded.pixels));
 }
 
 void TBitmap::LoadFromFile(const std::string& path)
@@ -764,7 +733,7 @@ void TBitmap::LoadFromFile(const std::string& path)
     LoadFromMemory(bytes.data(), bytes.size(), path);
 }
 
-std::vector<std::uint8_t> TBitmap::SaveToMemory() const
+std::unique_ptr<std::uint8_t[]> TBitmap::Encode(std::size_t& size) const
 {
     if (width_ <= 0 || height_ <= 0)
         throw Exception("an empty bitmap cannot be written as a BMP file");
@@ -789,7 +758,11 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const
     if (fileSize > UINT32_MAX)
         throw Exception("the bitmap is too large for a BMP file");
 
-    ByteWriter out(static_cast<std::size_t>(fileSize));
+    // Every byte is written below, the rows' padding included, so the buffer
+    // starts out unfilled.
+    size = static_cast<std::size_t>(fileSize);
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+    ByteWriter out(bytes.get());
     // BITMAPFILEHEADER
     out.U8('B');
     out.U8('M');
@@ -826,30 +799,43 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const
         out.U8(0);
     }
 
-    // The rows go straight into the sized buffer, whose zeros are the padding.
-    std::vector<std::uint8_t> bytes = out.Take();
-    bytes.resize(static_cast<std::size_t>(fileSize), 0);
     const colormasks::Masks masks = colormasks::EffectiveMasks(format_);
     const Channel red = colormasks::ChannelOf(masks.red);
     const Channel green = colormasks::ChannelOf(masks.green);
     const Channel blue = colormasks::ChannelOf(masks.blue);
-    IndexFinder finder(format_);
+    const std::uint64_t used = (width * bits + 7) / 8;  // bytes of a row before its padding
     for (std::uint64_t y = 0; y < height; ++y) {
         const TColor* row = pixels_.data() + y * width;
         // Rows are stored bottom-up.
-        std::uint8_t* p = bytes.data() + dataOffset + (height - 1 - y) * stride;
+        std::uint8_t* const start = bytes.get() + dataOffset + (height - 1 - y) * stride;
+        std::uint8_t* p = start;
         if (format_.IsPalettised()) {
-            for (std::uint64_t x = 0; x < width; ++x) {
-                const std::uint64_t bit = x * bits;
+            // The palette index of every pixel is kept as it is drawn.
+            const std::uint8_t* index = indices_.data() + y * width;
+            if (bits == 8) {
+                std::copy_n(index, width, p);
+            } else {
                 // Pixels fill a byte from its high bits down.
-                p[bit / 8] = static_cast<std::uint8_t>(p[bit / 8] | finder.IndexOf(row[x]) << (8 - bits - bit % 8));
+                const std::uint64_t perByte = 8 / bits;
+                for (std::uint64_t x = 0; x < width; x += perByte) {
+                    unsigned byte = 0;
+                    for (std::uint64_t k = 0; k < perByte; ++k)
+                        byte = (byte << bits) | (x + k < width ? index[x + k] : 0u);
+                    *p++ = static_cast<std::uint8_t>(byte);
+                }
             }
-        } else if (bits == 24 || (bits == 32 && !masked)) {
-            const std::uint64_t step = bits / 8;
-            for (std::uint64_t x = 0; x < width; ++x, p += step) {
+        } else if (bits == 24) {
+            for (std::uint64_t x = 0; x < width; ++x, p += 3) {
                 p[0] = BlueOf(row[x]);
                 p[1] = GreenOf(row[x]);
                 p[2] = RedOf(row[x]);
+            }
+        } else if (bits == 32 && !masked) {
+            for (std::uint64_t x = 0; x < width; ++x, p += 4) {
+                p[0] = BlueOf(row[x]);
+                p[1] = GreenOf(row[x]);
+                p[2] = RedOf(row[x]);
+                p[3] = 0;
             }
         } else {
             for (std::uint64_t x = 0; x < width; ++x) {
@@ -862,11 +848,21 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const
                     *p++ = static_cast<std::uint8_t>(value >> (8 * k));
             }
         }
+        std::fill(start + used, start + stride, std::uint8_t{0});
     }
     return bytes;
 }
 
+std::vector<std::uint8_t> TBitmap::SaveToMemory() const
+{
+    std::size_t size = 0;
+    const std::unique_ptr<std::uint8_t[]> bytes = Encode(size);
+    return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+}
+
 void TBitmap::SaveToFile(const std::string& path) const
 {
-    WriteFileAtomically(path, SaveToMemory());
+    std::size_t size = 0;
+    const std::unique_ptr<std::uint8_t[]> bytes = Encode(size);
+    WriteFileAtomically(path, bytes.get(), size);
 }
