@@ -60,7 +60,9 @@ os.mkdir(copies)
 print(f"192x192 pictures, 4096 foreground pixels; best of {rounds} rounds")
 print("render: wall and CPU time of the whole program (start, load, run, write);")
 print("floor: the same number of files of the frames' size written by write_floor.c (temp file, rename, no sync)")
-print(f"{'picture':7} {'effect':14} {'frames':>6} {'bytes':>6} {'render ms':>9} {'cpu ms':>7} {'floor ms':>8} {'ratio':>6}")
+print("ratio: render against floor, wall time and CPU time (on a busy machine the CPU ratio is the steadier)")
+print(f"{'picture':7} {'effect':14} {'frames':>6} {'bytes':>6} {'render ms':>9} {'cpu ms':>7} {'floor ms':>8} {'cpu ms':>7} "
+      f"{'ratio':>6} {'cpu ratio':>9}")
 cpu = {}
 for picture in ["rgb24", "pal8", "twin24"]:
     source = os.path.join(work, picture + ".bmp")
@@ -69,10 +71,10 @@ for picture in ["rgb24", "pal8", "twin24"]:
         frames = sorted(glob.glob(os.path.join(work, picture + "_*.bmp")))
         size = os.path.getsize(frames[0])
         names = [os.path.basename(f) for f in frames]
-        t_floor, _ = best(lambda: [floor, frames[0], copies] + names, lambda: [os.remove(f) for f in glob.glob(copies + "/*")])
+        t_floor, floor_cpu = best(lambda: [floor, frames[0], copies] + names, lambda: [os.remove(f) for f in glob.glob(copies + "/*")])
         cpu[(picture, effect)] = used
         print(f"{picture:7} {effect:14} {len(frames):6} {size:6} {wall * 1e3:9.1f} {used * 1e3:7.1f} "
-              f"{t_floor * 1e3:8.1f} {wall / t_floor:6.2f}")
+              f"{t_floor * 1e3:8.1f} {floor_cpu * 1e3:7.1f} {wall / t_floor:6.2f} {used / max(floor_cpu, 1e-4):9.2f}")
 
 print()
 print("palettised against its 24-bit twin, CPU time:")

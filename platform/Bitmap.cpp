@@ -18,10 +18,17 @@ std::size_t NearestEntry(const std::vector<TColor>& palette, TColor color)
     std::size_t best = 0;
     int bestDistance = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < palette.size(); ++i) {
+        // A partial sum already as large as the best cannot win.
         const int dr = RedOf(palette[i]) - r;
+        int distance = dr * dr;
+        if (distance >= bestDistance)
+            continue;
         const int dg = GreenOf(palette[i]) - g;
+        distance += dg * dg;
+        if (distance >= bestDistance)
+            continue;
         const int db = BlueOf(palette[i]) - b;
-        const int distance = dr * dr + dg * dg + db * db;
+        distance += db * db;
         if (distance < bestDistance) {
             bestDistance = distance;
             best = i;

@@ -41,13 +41,18 @@
 #include "platform/ColorMasks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -648,6 +653,40 @@ std::string SystemReason(int error)
 
 // --- Writing -------------------------------------------------------------
 
+// `value` laid out in memory as a little-endian number.
+std::uint32_t ToLittleEndian(std::uint32_t value)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap32(value);
+    return value;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Stores the colours of a row of `width` pixels at `out` as blue, green, red,
+// four at a time, as far as 16-byte stores stay inside the row; returns how
+// many pixels it stored.
+__attribute__((target("ssse3"))) std::uint64_t PackBgrSsse3(const TColor* row, std::uint64_t width,
+                                                            std::uint8_t* out)
+{
+    // Bytes 0, 1 and 2 of a colour value are red, green and blue.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::uint64_t x = 0;
+    for (; x + 6 <= width; x += 4, out += 12) {
+        const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(colours, order));
+    }
+    return x;
+}
+
+std::uint64_t PackBgr(const TColor* row, std::uint64_t width, std::uint8_t* out)
+{
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3 ? PackBgrSsse3(row, width, out) : 0;
+}
+#else
+std::uint64_t PackBgr(const TColor*, std::uint64_t, std::uint8_t*) { return 0; }
+#endif
+
 // Puts little-endian values one after another into a buffer sized for them.
 class ByteWriter {
 public:
@@ -825,17 +864,22 @@ std::unique_ptr<std::uint8_t[]> TBitmap::Encode(std::size_t& size) const
                 }
             }
         } else if (bits == 24) {
-            for (std::uint64_t x = 0; x < width; ++x, p += 3) {
-                p[0] = BlueOf(row[x]);
-                p[1] = GreenOf(row[x]);
-                p[2] = RedOf(row[x]);
+            std::uint64_t x = PackBgr(row, width, p);
+            p += 3 * x;
+            // Blue, green, red and a zero as one 32-bit store; the zero is
+            // overwritten by the next pixel, so the last one goes byte by byte.
+            for (; x + 1 < width; ++x, p += 3) {
+                const std::uint32_t bgr0 = ToLittleEndian(__builtin_bswap32(row[x]) >> 8);
+                std::memcpy(p, &bgr0, 4);
             }
+            p[0] = BlueOf(row[width - 1]);
+            p[1] = GreenOf(row[width - 1]);
+            p[2] = RedOf(row[width - 1]);
+            p += 3;
         } else if (bits == 32 && !masked) {
             for (std::uint64_t x = 0; x < width; ++x, p += 4) {
-                p[0] = BlueOf(row[x]);
-                p[1] = GreenOf(row[x]);
-                p[2] = RedOf(row[x]);
-                p[3] = 0;
+                const std::uint32_t bgr0 = ToLittleEndian(__builtin_bswap32(row[x]) >> 8);
+                std::memcpy(p, &bgr0, 4);
             }
         } else {
             for (std::uint64_t x = 0; x < width; ++x) {
