@@ -191,12 +191,14 @@ void TCanvas::FillRect(const TRect& rect)
     const TColor stored = bitmap_.pixels_[at(left, top)];
     const bool indexed = bitmap_.store_ == TBitmap::Store::Palette;
     const std::uint8_t index = indexed ? bitmap_.indices_[at(left, top)] : 0;
-    for (int y = top; y < bottom; ++y) {
-        std::fill(bitmap_.pixels_.begin() + static_cast<std::ptrdiff_t>(at(left, y)),
-                  bitmap_.pixels_.begin() + static_cast<std::ptrdiff_t>(at(right, y)), stored);
+    // Whole rows are one run of pixels.
+    const bool wholeRows = left == 0 && right == bitmap_.width_;
+    const std::size_t run = static_cast<std::size_t>(right - left) *
+                            (wholeRows ? static_cast<std::size_t>(bottom - top) : 1);
+    for (int y = top; y < (wholeRows ? top + 1 : bottom); ++y) {
+        std::fill_n(bitmap_.pixels_.data() + at(left, y), run, stored);
         if (indexed)
-            std::fill(bitmap_.indices_.begin() + static_cast<std::ptrdiff_t>(at(left, y)),
-                      bitmap_.indices_.begin() + static_cast<std::ptrdiff_t>(at(right, y)), index);
+            std::fill_n(bitmap_.indices_.data() + at(left, y), run, index);
     }
 }
 
