@@ -83,6 +83,12 @@ protected:
             ::dup2(null, 1);
             if (start.ordinaryUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(125);
+            if (start.tracer != nullptr) {
+                // A sanitizer build's leak check cannot run under a tracer.
+                const char* asan = std::getenv("ASAN_OPTIONS");
+                const std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+                ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+            }
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
