@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Times a complete ponyaran-render of a 192 x 192 picture with 4096 foreground
-# pixels, each effect, writing all its frames, beside the I/O floor: writing
-# the same number of files of the same size by copying one frame, once as a
-# plain copy and once durably as the renderer writes (temporary file, fsync,
-# rename). Best of several rounds each. The work folder is made inside the
-# build folder, so it lies on the file system frames are normally written to.
+# Times complete ponyaran-render runs of a 192 x 192 picture with 4096
+# foreground pixels, each effect, writing all its frames, beside the I/O
+# floor: a small C program (write_floor.c) that writes the same number of
+# files of the same size as a careful writer does without syncing (temporary
+# file, write, close, rename). Three pictures: a 24-bit one; a palettised
+# (8-bit) one; and the 8-bit one's 24-bit twin, the same colours in another
+# format, so that the palette's own cost shows as the ratio of their
+# processor times. Then a batch: sprites rendered one after another, per
+# second, and one render with --sync. Best of several rounds each. The work
+# folder is made inside the build folder, so it lies on the file system
+# frames are normally written to.
 #
 # usage: bench/render_vs_copy.sh [BUILD_DIR] [ROUNDS]   (default: build 5)
 set -euo pipefail
@@ -16,71 +21,83 @@ render=$build/bin/ponyaran-render
 
 work=$(mktemp -d "$build/render-vs-copy.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-python3 "$here/make_sprite.py" "$work/face.bmp" 192 192 4096
+cc -O2 -o "$work/write_floor" "$here/write_floor.c"
+python3 "$here/make_sprite.py" "$work/rgb24.bmp" 192 192 4096
+python3 "$here/make_sprite.py" "$work/pal8.bmp" 192 192 4096 --bits 8
+python3 "$here/make_sprite.py" "$work/twin24.bmp" 192 192 4096 --twin
+python3 "$here/make_sprite.py" "$work/small.bmp" 32 32 256
 
 python3 - "$render" "$work" "$rounds" <<'PY'
-import glob, os, resource, shutil, subprocess, sys, time
+import glob, os, resource, subprocess, sys, time
 
 render, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
-picture = os.path.join(work, "face.bmp")
+floor = os.path.join(work, "write_floor")
 
-def best(fn):
-    times = []
-    for _ in range(rounds):
-        times.append(fn())
-    return min(times)
-
-def clear(folder, pattern):
-    for f in glob.glob(os.path.join(folder, pattern)):
+def clear(pattern):
+    for f in glob.glob(os.path.join(work, pattern)):
         os.remove(f)
 
-cpu = {}
-
-def run_render(effect):
-    clear(work, "face_*.bmp")
+def timed(argv):
+    """Wall and processor (user + system) time of one run of a program."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.perf_counter()
-    subprocess.run([render, picture, "-q", "-e", effect], check=True)
-    elapsed = time.perf_counter() - t
+    subprocess.run(argv, check=True)
+    wall = time.perf_counter() - t
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    used = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    cpu[effect] = min(cpu.get(effect, used), used)
-    return elapsed
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
-def copy_plain(source, names, folder):
-    clear(folder, "*")
-    t = time.perf_counter()
-    for n in names:
-        shutil.copyfile(source, os.path.join(folder, n))
-    return time.perf_counter() - t
-
-def copy_durable(source, names, folder):
-    clear(folder, "*")
-    t = time.perf_counter()
-    for n in names:
-        with open(source, "rb") as f:
-            data = f.read()
-        temp = os.path.join(folder, ".tmp")
-        fd = os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
-        os.write(fd, data)
-        os.fsync(fd)
-        os.close(fd)
-        os.rename(temp, os.path.join(folder, n))
-    return time.perf_counter() - t
+def best(make_argv, before=lambda: None):
+    walls, cpus = [], []
+    for _ in range(rounds):
+        before()
+        wall, cpu = timed(make_argv())
+        walls.append(wall)
+        cpus.append(cpu)
+    return min(walls), min(cpus)
 
 copies = os.path.join(work, "copies")
 os.mkdir(copies)
-print(f"192x192 picture, 4096 foreground pixels; best of {rounds} rounds")
-print("render: wall time of the whole program (start, load, run, write), and its CPU time;")
-print("copy: the same files copied from one frame, plain and durable (temp file, fsync, rename)")
-print(f"{'effect':14} {'frames':>6} {'bytes':>7} {'render ms':>10} {'cpu ms':>7} {'copy ms':>8} {'ratio':>6} {'durable copy ms':>16} {'ratio':>6}")
+print(f"192x192 pictures, 4096 foreground pixels; best of {rounds} rounds")
+print("render: wall and CPU time of the whole program (start, load, run, write);")
+print("floor: the same number of files of the frames' size written by write_floor.c (temp file, rename, no sync)")
+print("ratio: render against floor, wall time and CPU time (on a busy machine the CPU ratio is the steadier)")
+print(f"{'picture':7} {'effect':14} {'frames':>6} {'bytes':>6} {'render ms':>9} {'cpu ms':>7} {'floor ms':>8} {'cpu ms':>7} "
+      f"{'ratio':>6} {'cpu ratio':>9}")
+cpu = {}
+for picture in ["rgb24", "pal8", "twin24"]:
+    source = os.path.join(work, picture + ".bmp")
+    for effect in ["weather-right", "weather-left", "antlion", "burst"]:
+        wall, used = best(lambda: [render, source, "-q", "-e", effect], lambda: clear(picture + "_*.bmp"))
+        frames = sorted(glob.glob(os.path.join(work, picture + "_*.bmp")))
+        size = os.path.getsize(frames[0])
+        names = [os.path.basename(f) for f in frames]
+        t_floor, floor_cpu = best(lambda: [floor, frames[0], copies] + names, lambda: [os.remove(f) for f in glob.glob(copies + "/*")])
+        cpu[(picture, effect)] = used
+        print(f"{picture:7} {effect:14} {len(frames):6} {size:6} {wall * 1e3:9.1f} {used * 1e3:7.1f} "
+              f"{t_floor * 1e3:8.1f} {floor_cpu * 1e3:7.1f} {wall / t_floor:6.2f} {used / max(floor_cpu, 1e-4):9.2f}")
+
+print()
+print("palettised against its 24-bit twin, CPU time:")
 for effect in ["weather-right", "weather-left", "antlion", "burst"]:
-    t_render = best(lambda: run_render(effect))
-    frames = sorted(glob.glob(os.path.join(work, "face_*.bmp")))
-    size = os.path.getsize(frames[0])
-    names = [os.path.basename(f) for f in frames]
-    t_copy = best(lambda: copy_plain(frames[0], names, copies))
-    t_durable = best(lambda: copy_durable(frames[0], names, copies))
-    print(f"{effect:14} {len(frames):6} {size:7} {t_render * 1e3:10.1f} {cpu[effect] * 1e3:7.1f} {t_copy * 1e3:8.1f} "
-          f"{t_render / t_copy:6.1f} {t_durable * 1e3:16.1f} {t_render / t_durable:6.2f}")
+    print(f"  {effect:14} {cpu[('pal8', effect)] / cpu[('twin24', effect)]:5.2f} x")
+
+# Batch: many small sprites one after another, as a script would render them.
+small = os.path.join(work, "small.bmp")
+count = 40
+def batch():
+    t = time.perf_counter()
+    for i in range(count):
+        subprocess.run([render, small, "-q", "-o", os.path.join(work, f"b{i % 4}")], check=True)
+    return time.perf_counter() - t
+t_batch = min(batch() for _ in range(max(1, rounds // 2)))
+print()
+print(f"batch: {count} renders of a 32x32 sprite with 256 foreground pixels: {count / t_batch:.0f} sprites per second")
+
+# --sync: the same 24-bit render made durable before it exits.
+probe = subprocess.run([render, "--help"], capture_output=True, text=True).stdout
+if "--sync" in probe:
+    source = os.path.join(work, "rgb24.bmp")
+    plain, _ = best(lambda: [render, source, "-q"], lambda: clear("rgb24_*.bmp"))
+    synced, _ = best(lambda: [render, source, "-q", "--sync"], lambda: clear("rgb24_*.bmp"))
+    print(f"--sync: weather-right 24-bit {synced * 1e3:.1f} ms against {plain * 1e3:.1f} ms without")
 PY

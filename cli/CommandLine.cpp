@@ -152,6 +152,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
         ->capture_default_str();
     app.add_option("-j,--jobs", line.jobs, "pictures rendered at once; default the number of processors")
         ->check(CLI::Range(1, MaxJobs));
+    app.add_flag("--sync", line.request.sync,
+                 "make every written file durable (on the disk, safe from\na power loss) before exiting 0");
     app.add_flag("-q,--quiet", line.quiet, "print nothing but errors");
 
     try {

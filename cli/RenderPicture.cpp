@@ -3,6 +3,7 @@
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
 #include "particles/Engine.h"
+#include "platform/AtomicFile.h"
 
 #include <sys/stat.h>
 
@@ -129,6 +130,8 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
             };
             result = RunAnimation(*engine, settings, callbacks);
             outputs.Finish();
+            if (request.sync)
+                MakeDurable(outputs.Written());
         } catch (const Exception& e) {
             std::string message = e.what();
             if (written > 0)

@@ -22,6 +22,7 @@ struct RenderRequest {
     std::string out;                    // --out: a base path, or a folder (see FramePlace)
     OutputSet outputs;
     int run = 1;                        // --run: the runs before it write nothing
+    bool sync = false;                  // --sync: every written file durable before success
 };
 
 // What became of one picture: the summary line for stdout, or the message

@@ -3,6 +3,7 @@
 #include "platform/ColorMasks.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace {
@@ -17,10 +18,17 @@ std::size_t NearestEntry(const std::vector<TColor>& palette, TColor color)
     std::size_t best = 0;
     int bestDistance = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < palette.size(); ++i) {
+        // A partial sum already as large as the best cannot win.
         const int dr = RedOf(palette[i]) - r;
+        int distance = dr * dr;
+        if (distance >= bestDistance)
+            continue;
         const int dg = GreenOf(palette[i]) - g;
+        distance += dg * dg;
+        if (distance >= bestDistance)
+            continue;
         const int db = BlueOf(palette[i]) - b;
-        const int distance = dr * dr + dg * dg + db * db;
+        distance += db * db;
         if (distance < bestDistance) {
             bestDistance = distance;
             best = i;
@@ -120,44 +128,53 @@ std::string PixelFormat::Problem() const
     return {};
 }
 
-void RepresentableCache::Reset()
+void PaletteIndexCache::Reset(const std::vector<TColor>& palette)
 {
-    colors_.fill(clInvalid);
+    palette_.clear();
+    for (const TColor entry : palette)
+        palette_.push_back(entry & 0x00FFFFFF);
+    colors_.clear();
+    Resize(kFirstSlots);
 }
 
-TColor RepresentableCache::Lookup(const PixelFormat& format, TColor color)
+void PaletteIndexCache::Resize(std::size_t slots)
 {
-    color &= 0x00FFFFFF;
-    // Fibonacci hashing spreads neighbouring colours over the slots.
-    const auto slot = static_cast<std::size_t>((color * 2654435761u) >> 22) % kSlots;
-    if (colors_[slot] != color) {
-        colors_[slot] = color;
-        kept_[slot] = format.Representable(color);
-    }
-    return kept_[slot];
-}
-
-TColor TBitmap::Kept(TColor color)
-{
-    if (format_.IsPalettised())
-        return keptCache_.Lookup(format_, color);
-    return format_.Representable(color);
-}
-
-TColor TCanvas::Pixels(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_)
-        return clInvalid;
-    return bitmap_.pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width_) +
-                           static_cast<std::size_t>(x)];
-}
-
-void TCanvas::Pixels(int x, int y, TColor color)
-{
-    if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_)
+    std::vector<TColor> colors(slots, clInvalid);
+    std::vector<std::uint8_t> indices(slots);
+    colors_.swap(colors);
+    indices_.swap(indices);
+    mask_ = slots - 1;
+    bits_ = static_cast<unsigned>(std::countr_zero(slots));
+    used_ = 0;
+    // Growing keeps what is known; a full table at its largest starts afresh.
+    if (slots == colors.size())
         return;
-    bitmap_.pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width_) +
-                    static_cast<std::size_t>(x)] = bitmap_.Kept(color);
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        if (colors[i] == clInvalid)
+            continue;
+        std::size_t slot = SlotOf(colors[i]);
+        while (colors_[slot] != clInvalid)
+            slot = (slot + 1) & mask_;
+        colors_[slot] = colors[i];
+        indices_[slot] = indices[i];
+        ++used_;
+    }
+}
+
+std::uint8_t PaletteIndexCache::Add(std::size_t slot, TColor color)
+{
+    // At most half full, so that a search ends soon.
+    if (2 * (used_ + 1) > colors_.size()) {
+        Resize(std::min(2 * colors_.size(), kMostSlots));
+        slot = SlotOf(color);
+        while (colors_[slot] != clInvalid)
+            slot = (slot + 1) & mask_;
+    }
+    const auto index = static_cast<std::uint8_t>(palette_.empty() ? 0 : NearestEntry(palette_, color));
+    colors_[slot] = color;
+    indices_[slot] = index;
+    ++used_;
+    return index;
 }
 
 void TCanvas::FillRect(const TRect& rect)
@@ -166,12 +183,22 @@ void TCanvas::FillRect(const TRect& rect)
     const int top = std::max(rect.Top, 0);
     const int right = std::min(rect.Right, bitmap_.width_);
     const int bottom = std::min(rect.Bottom, bitmap_.height_);
-    if (left >= right)
+    if (left >= right || top >= bottom)
         return;
-    const TColor stored = bitmap_.Kept(Brush.Color);
-    for (int y = top; y < bottom; ++y) {
-        auto row = bitmap_.pixels_.begin() + static_cast<std::ptrdiff_t>(y) * bitmap_.width_;
-        std::fill(row + left, row + right, stored);
+    const auto width = static_cast<std::size_t>(bitmap_.width_);
+    const auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x); };
+    bitmap_.Put(at(left, top), Brush.Color);
+    const TColor stored = bitmap_.pixels_[at(left, top)];
+    const bool indexed = bitmap_.store_ == TBitmap::Store::Palette;
+    const std::uint8_t index = indexed ? bitmap_.indices_[at(left, top)] : 0;
+    // Whole rows are one run of pixels.
+    const bool wholeRows = left == 0 && right == bitmap_.width_;
+    const std::size_t run = static_cast<std::size_t>(right - left) *
+                            (wholeRows ? static_cast<std::size_t>(bottom - top) : 1);
+    for (int y = top; y < (wholeRows ? top + 1 : bottom); ++y) {
+        std::fill_n(bitmap_.pixels_.data() + at(left, y), run, stored);
+        if (indexed)
+            std::fill_n(bitmap_.indices_.data() + at(left, y), run, index);
     }
 }
 
@@ -183,11 +210,36 @@ void TBitmap::Create(int width, int height, const PixelFormat& format)
         throw Exception("cannot make a bitmap in this format: " + problem);
     std::vector<TColor> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                                format.Representable(clBlack));
+    Adopt(width, height, format, std::move(pixels));
+}
+
+void TBitmap::Adopt(int width, int height, PixelFormat format, std::vector<TColor> pixels)
+{
+    Store store = Store::Exact;
+    if (format.IsPalettised()) {
+        store = Store::Palette;
+    } else if (format.bitCount != 24) {
+        using namespace colormasks;
+        // Channels of 8 bits or more keep every value.
+        const Masks masks = EffectiveMasks(format);
+        if (ChannelOf(masks.red).width < 8 || ChannelOf(masks.green).width < 8 || ChannelOf(masks.blue).width < 8)
+            store = Store::Masked;
+    }
     width_ = width;
     height_ = height;
-    format_ = format;
+    format_ = std::move(format);
     pixels_ = std::move(pixels);
-    keptCache_.Reset();
+    store_ = store;
+    paletteColors_.clear();
+    indices_.clear();
+    paletteIndex_.Reset(format_.palette);
+    if (store_ != Store::Palette)
+        return;
+    for (const TColor entry : format_.palette)
+        paletteColors_.push_back(entry & 0x00FFFFFF);
+    indices_.resize(pixels_.size());
+    for (std::size_t i = 0; i < pixels_.size(); ++i)
+        indices_[i] = i > 0 && pixels_[i] == pixels_[i - 1] ? indices_[i - 1] : paletteIndex_.IndexOf(pixels_[i]);
 }
 
 void TBitmap::Assign(const TBitmap& source)
@@ -198,5 +250,8 @@ void TBitmap::Assign(const TBitmap& source)
     height_ = source.height_;
     format_ = source.format_;
     pixels_ = source.pixels_;
-    keptCache_.Reset();
+    store_ = source.store_;
+    paletteColors_ = source.paletteColors_;
+    indices_ = source.indices_;
+    paletteIndex_.Reset(format_.palette);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,19 +71,44 @@ private:
     BmpFault fault_;
 };
 
-// Remembers recent answers of PixelFormat::Representable for one palettised
-// format, so that drawing does not search the colour table for every pixel.
-// Its owner resets it whenever the format changes.
-class RepresentableCache {
+// The palette index that PixelFormat::Representable picks for each colour
+// written into a palettised picture (the nearest entry, the lowest index on a
+// tie), remembered so that the colour table is searched once per colour. It
+// grows to hold every colour of a run, up to about half a million colours,
+// when it starts afresh. Its owner resets it whenever the palette changes.
+class PaletteIndexCache {
 public:
-    RepresentableCache() { Reset(); }
-    void Reset();
-    TColor Lookup(const PixelFormat& format, TColor color);
+    PaletteIndexCache() { Reset({}); }
+    void Reset(const std::vector<TColor>& palette);
+    // `color` without byte 3.
+    std::uint8_t IndexOf(TColor color)
+    {
+        for (std::size_t slot = SlotOf(color);; slot = (slot + 1) & mask_) {
+            if (colors_[slot] == color)
+                return indices_[slot];
+            if (colors_[slot] == clInvalid)
+                return Add(slot, color);
+        }
+    }
 
 private:
-    static constexpr std::size_t kSlots = 1024;
-    std::array<TColor, kSlots> colors_{};  // clInvalid marks an empty slot
-    std::array<TColor, kSlots> kept_{};
+    static constexpr std::size_t kFirstSlots = 1024;
+    static constexpr std::size_t kMostSlots = std::size_t{1} << 20;
+
+    std::size_t SlotOf(TColor color) const
+    {
+        // Fibonacci hashing spreads neighbouring colours over the slots.
+        return static_cast<std::size_t>((color * 2654435761u) >> (32 - bits_));
+    }
+    std::uint8_t Add(std::size_t slot, TColor color);
+    void Resize(std::size_t slots);
+
+    std::vector<TColor> palette_;           // without byte 3
+    std::vector<TColor> colors_;            // clInvalid marks an empty slot
+    std::vector<std::uint8_t> indices_;
+    std::size_t mask_ = 0;
+    unsigned bits_ = 0;
+    std::size_t used_ = 0;
 };
 
 class TBitmap;
@@ -99,10 +125,10 @@ public:
     TCanvas& operator=(const TCanvas&) = delete;
 
     // The colour value of pixel (x, y); clInvalid outside the bitmap.
-    TColor Pixels(int x, int y) const;
+    inline TColor Pixels(int x, int y) const;
     // Sets pixel (x, y) to the colour that the bitmap's format keeps for
     // `color`; a position outside the bitmap is ignored.
-    void Pixels(int x, int y, TColor color);
+    inline void Pixels(int x, int y, TColor color);
     // Fills the rectangle (clipped to the bitmap) with Brush.Color.
     void FillRect(const TRect& rect);
 
@@ -152,13 +178,57 @@ public:
 private:
     friend class TCanvas;
 
-    // The colour that a write of `color` stores in this bitmap.
-    TColor Kept(TColor color);
+    // How a write stores a colour, decided once for the format.
+    enum class Store {
+        Exact,    // every colour as it is (24 bits, channels of 8 bits or more)
+        Palette,  // the nearest palette entry, its index kept beside it
+        Masked,   // narrowed to the channel masks
+    };
+
+    // Stores what the format keeps of `color` as pixel `at`.
+    void Put(std::size_t at, TColor color)
+    {
+        color &= 0x00FFFFFF;
+        if (store_ == Store::Exact) {
+            pixels_[at] = color;
+        } else if (store_ == Store::Palette) {
+            const std::uint8_t index = paletteIndex_.IndexOf(color);
+            pixels_[at] = paletteColors_[index];
+            indices_[at] = index;
+        } else {
+            pixels_[at] = format_.Representable(color);
+        }
+    }
+    // Takes `format` and `pixels`, which hold only colours the format keeps.
+    void Adopt(int width, int height, PixelFormat format, std::vector<TColor> pixels);
+    // The bytes of the BMP file, in a buffer of `size` bytes.
+    std::unique_ptr<std::uint8_t[]> Encode(std::size_t& size) const;
 
     int width_ = 0;
     int height_ = 0;
     PixelFormat format_;
     std::vector<TColor> pixels_;
-    RepresentableCache keptCache_;
+    Store store_ = Store::Exact;
+    // A palettised picture's palette without byte 3, and the palette index of
+    // each pixel, which the writer stores as it is.
+    std::vector<TColor> paletteColors_;
+    std::vector<std::uint8_t> indices_;
+    PaletteIndexCache paletteIndex_;
     TCanvas canvas_{*this};
 };
+
+inline TColor TCanvas::Pixels(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_)
+        return clInvalid;
+    return bitmap_.pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width_) +
+                           static_cast<std::size_t>(x)];
+}
+
+inline void TCanvas::Pixels(int x, int y, TColor color)
+{
+    if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_)
+        return;
+    bitmap_.Put(static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width_) + static_cast<std::size_t>(x),
+                color);
+}

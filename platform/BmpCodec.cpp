@@ -42,14 +42,18 @@
 #include "platform/SystemError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -645,10 +649,45 @@ std::string Describe(const std::string& name, const Fault& fault)
 
 // --- Writing -------------------------------------------------------------
 
+// `value` laid out in memory as a little-endian number.
+std::uint32_t ToLittleEndian(std::uint32_t value)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return __builtin_bswap32(value);
+    return value;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Stores the colours of a row of `width` pixels at `out` as blue, green, red,
+// four at a time, as far as 16-byte stores stay inside the row; returns how
+// many pixels it stored.
+__attribute__((target("ssse3"))) std::uint64_t PackBgrSsse3(const TColor* row, std::uint64_t width,
+                                                            std::uint8_t* out)
+{
+    // Bytes 0, 1 and 2 of a colour value are red, green and blue.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::uint64_t x = 0;
+    for (; x + 6 <= width; x += 4, out += 12) {
+        const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(colours, order));
+    }
+    return x;
+}
+
+std::uint64_t PackBgr(const TColor* row, std::uint64_t width, std::uint8_t* out)
+{
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3 ? PackBgrSsse3(row, width, out) : 0;
+}
+#else
+std::uint64_t PackBgr(const TColor*, std::uint64_t, std::uint8_t*) { return 0; }
+#endif
+
+// Puts little-endian values one after another into a buffer sized for them.
 class ByteWriter {
 public:
-    explicit ByteWriter(std::size_t capacity) { bytes_.reserve(capacity); }
-    void U8(std::uint8_t v) { bytes_.push_back(v); }
+    explicit ByteWriter(std::uint8_t* at) : at_(at) {}
+    void U8(std::uint8_t v) { *at_++ = v; }
     void U16(std::uint32_t v)
     {
         U8(static_cast<std::uint8_t>(v));
@@ -659,41 +698,14 @@ public:
         U16(v & 0xFFFF);
         U16(v >> 16);
     }
-    void Zeros(std::size_t count) { bytes_.insert(bytes_.end(), count, 0); }
-    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-// The palette index that stores each colour of a palettised picture.
-class IndexFinder {
-public:
-    explicit IndexFinder(const PixelFormat& format) : format_(format)
+    void Zeros(std::size_t count)
     {
-        for (std::size_t i = format.palette.size(); i-- > 0;)
-            indices_[format.palette[i] & 0x00FFFFFF] = static_cast<std::uint8_t>(i);
-    }
-
-    std::uint8_t IndexOf(TColor color)
-    {
-        color &= 0x00FFFFFF;
-        // Neighbouring pixels mostly share a colour.
-        if (color == lastColor_)
-            return lastIndex_;
-        const auto found = indices_.find(color);
-        // A bitmap only holds colours of its table; the nearest entry keeps a
-        // stray value from being written as a wrong index all the same.
-        lastIndex_ = found != indices_.end() ? found->second : indices_.at(format_.Representable(color));
-        lastColor_ = color;
-        return lastIndex_;
+        std::fill_n(at_, count, std::uint8_t{0});
+        at_ += count;
     }
 
 private:
-    const PixelFormat& format_;
-    std::unordered_map<TColor, std::uint8_t> indices_;
-    TColor lastColor_ = clInvalid;
-    std::uint8_t lastIndex_ = 0;
+    std::uint8_t* at_;
 };
 
 constexpr std::uint32_t LCS_sRGB = 0x73524742;  // 'sRGB'
@@ -715,11 +727,7 @@ void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const s
         throw BmpError(BmpFault::Unsupported, name + ": there is not enough memory to decode the picture");
     }
     // Only a complete picture replaces the old one.
-    width_ = decoded.width;
-    height_ = decoded.height;
-    format_ = std::move(decoded.format);
-    pixels_ = std::move(decoded.pixels);
-    keptCache_.Reset();
+    Adopt(decoded.width, decoded.height, std::move(decoded.format), std::move(decoded.pixels));
 }
 
 void TBitmap::LoadFromFile(const std::string& path)
@@ -760,7 +768,7 @@ void TBitmap::LoadFromFile(const std::string& path)
     LoadFromMemory(bytes.data(), bytes.size(), path);
 }
 
-std::vector<std::uint8_t> TBitmap::SaveToMemory() const
+std::unique_ptr<std::uint8_t[]> TBitmap::Encode(std::size_t& size) const
 {
     if (width_ <= 0 || height_ <= 0)
         throw Exception("an empty bitmap cannot be written as a BMP file");
@@ -785,7 +793,11 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const
     if (fileSize > UINT32_MAX)
         throw Exception("the bitmap is too large for a BMP file");
 
-    ByteWriter out(static_cast<std::size_t>(fileSize));
+    // Every byte is written below, the rows' padding included, so the buffer
+    // starts out unfilled.
+    size = static_cast<std::size_t>(fileSize);
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+    ByteWriter out(bytes.get());
     // BITMAPFILEHEADER
     out.U8('B');
     out.U8('M');
@@ -822,30 +834,48 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const
         out.U8(0);
     }
 
-    // The rows go straight into the sized buffer, whose zeros are the padding.
-    std::vector<std::uint8_t> bytes = out.Take();
-    bytes.resize(static_cast<std::size_t>(fileSize), 0);
     const colormasks::Masks masks = colormasks::EffectiveMasks(format_);
     const Channel red = colormasks::ChannelOf(masks.red);
     const Channel green = colormasks::ChannelOf(masks.green);
     const Channel blue = colormasks::ChannelOf(masks.blue);
-    IndexFinder finder(format_);
+    const std::uint64_t used = (width * bits + 7) / 8;  // bytes of a row before its padding
     for (std::uint64_t y = 0; y < height; ++y) {
         const TColor* row = pixels_.data() + y * width;
         // Rows are stored bottom-up.
-        std::uint8_t* p = bytes.data() + dataOffset + (height - 1 - y) * stride;
+        std::uint8_t* const start = bytes.get() + dataOffset + (height - 1 - y) * stride;
+        std::uint8_t* p = start;
         if (format_.IsPalettised()) {
-            for (std::uint64_t x = 0; x < width; ++x) {
-                const std::uint64_t bit = x * bits;
+            // The palette index of every pixel is kept as it is drawn.
+            const std::uint8_t* index = indices_.data() + y * width;
+            if (bits == 8) {
+                std::copy_n(index, width, p);
+            } else {
                 // Pixels fill a byte from its high bits down.
-                p[bit / 8] = static_cast<std::uint8_t>(p[bit / 8] | finder.IndexOf(row[x]) << (8 - bits - bit % 8));
+                const std::uint64_t perByte = 8 / bits;
+                for (std::uint64_t x = 0; x < width; x += perByte) {
+                    unsigned byte = 0;
+                    for (std::uint64_t k = 0; k < perByte; ++k)
+                        byte = (byte << bits) | (x + k < width ? index[x + k] : 0u);
+                    *p++ = static_cast<std::uint8_t>(byte);
+                }
             }
-        } else if (bits == 24 || (bits == 32 && !masked)) {
-            const std::uint64_t step = bits / 8;
-            for (std::uint64_t x = 0; x < width; ++x, p += step) {
-                p[0] = BlueOf(row[x]);
-                p[1] = GreenOf(row[x]);
-                p[2] = RedOf(row[x]);
+        } else if (bits == 24) {
+            std::uint64_t x = PackBgr(row, width, p);
+            p += 3 * x;
+            // Blue, green, red and a zero as one 32-bit store; the zero is
+            // overwritten by the next pixel, so the last one goes byte by byte.
+            for (; x + 1 < width; ++x, p += 3) {
+                const std::uint32_t bgr0 = ToLittleEndian(__builtin_bswap32(row[x]) >> 8);
+                std::memcpy(p, &bgr0, 4);
+            }
+            p[0] = BlueOf(row[width - 1]);
+            p[1] = GreenOf(row[width - 1]);
+            p[2] = RedOf(row[width - 1]);
+            p += 3;
+        } else if (bits == 32 && !masked) {
+            for (std::uint64_t x = 0; x < width; ++x, p += 4) {
+                const std::uint32_t bgr0 = ToLittleEndian(__builtin_bswap32(row[x]) >> 8);
+                std::memcpy(p, &bgr0, 4);
             }
         } else {
             for (std::uint64_t x = 0; x < width; ++x) {
@@ -858,11 +888,21 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const
                     *p++ = static_cast<std::uint8_t>(value >> (8 * k));
             }
         }
+        std::fill(start + used, start + stride, std::uint8_t{0});
     }
     return bytes;
 }
 
+std::vector<std::uint8_t> TBitmap::SaveToMemory() const
+{
+    std::size_t size = 0;
+    const std::unique_ptr<std::uint8_t[]> bytes = Encode(size);
+    return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+}
+
 void TBitmap::SaveToFile(const std::string& path) const
 {
-    WriteFileAtomically(path, SaveToMemory());
+    std::size_t size = 0;
+    const std::unique_ptr<std::uint8_t[]> bytes = Encode(size);
+    WriteFileAtomically(path, bytes.get(), size);
 }

@@ -1,31 +1,43 @@
-// Replacing an existing file behaves as writing over it would.
+// Replacing a file: never half-written, never through a link, and nothing
+// left behind, with an unnamed temporary file and with a named one.
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AtomicFile : public ::testing::Test {
+class AtomicFileBase {
 protected:
-    void SetUp() override
+    void MakeFolder()
     {
         std::string pattern = (fs::temp_directory_path() / "ponyaran-atomic-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
-    void TearDown() override
+    void RemoveFolder()
     {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (entry.is_directory())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir);
     }
 
@@ -35,41 +47,131 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     fs::path dir;
     const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
 };
 
-TEST_F(AtomicFile, keeps_the_permissions_of_the_file_it_replaces)
+class AtomicFile : public AtomicFileBase, public ::testing::Test {
+protected:
+    void SetUp() override { MakeFolder(); }
+    void TearDown() override { RemoveFolder(); }
+};
+
+// The same behaviour whichever temporary file the write uses.
+class EitherTemporary : public AtomicFileBase, public ::testing::TestWithParam<TemporaryFile> {
+protected:
+    void SetUp() override { MakeFolder(); }
+    void TearDown() override { RemoveFolder(); }
+    void Write(const fs::path& path, const std::vector<std::uint8_t>& data) const
+    {
+        WriteFileAtomically(path.string(), data.data(), data.size(), GetParam());
+    }
+};
+
+TEST_P(EitherTemporary, keeps_the_permissions_of_the_file_it_replaces)
 {
     const fs::path file = dir / "frame.bmp";
     std::ofstream(file) << "old";
     ::chmod(file.c_str(), 0640);
-    WriteFileAtomically(file.string(), bytes);
+    Write(file, bytes);
     EXPECT_EQ(Read(file), "new");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"frame.bmp"});
 }
 
-TEST_F(AtomicFile, writes_through_a_symbolic_link_and_keeps_the_link)
+// In a shared folder another user may plant a link at a frame's name: the
+// write replaces the link and never touches the file it points to.
+TEST_P(EitherTemporary, replaces_a_symbolic_link_and_leaves_its_target_alone)
 {
-    const fs::path real = dir / "real.bmp";
-    const fs::path link = dir / "link.bmp";
-    std::ofstream(real) << "old";
-    fs::create_symlink(real, link);
-    WriteFileAtomically(link.string(), bytes);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Read(real), "new");
+    const fs::path target = dir / "precious.txt";
+    const fs::path link = dir / "f_000.bmp";
+    std::ofstream(target) << "precious";
+    ::chmod(target.c_str(), 0600);
+    fs::create_symlink(target, link);
+    Write(link, bytes);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(Read(link), "new");
+    EXPECT_EQ(Read(target), "precious");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f_000.bmp", "precious.txt"}));
 }
 
-TEST_F(AtomicFile, leaves_no_temporary_file_behind)
+TEST_P(EitherTemporary, leaves_no_temporary_file_behind)
 {
-    WriteFileAtomically((dir / "a.bmp").string(), bytes);
-    EXPECT_THROW(WriteFileAtomically((dir / "missing" / "b.bmp").string(), bytes), Exception);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"a.bmp"});
+    Write(dir / "a.bmp", bytes);
+    EXPECT_THROW(Write(dir / "missing" / "b.bmp", bytes), Exception);
+    fs::create_directory(dir / "c.bmp");
+    EXPECT_THROW(Write(dir / "c.bmp", bytes), Exception);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.bmp", "c.bmp"}));
+}
+
+// A write that fails half-way (the file size limit is hit) keeps the old file.
+TEST_P(EitherTemporary, a_write_that_fails_half_way_keeps_the_old_file)
+{
+    const fs::path file = dir / "frame.bmp";
+    std::ofstream(file) << "old";
+    const std::vector<std::uint8_t> big(64 * 1024, 7);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        Write(file, big);
+    } catch (const Exception& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(message.find("frame.bmp: cannot write the file: " + std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(Read(file), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"frame.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EitherTemporary, ::testing::Values(TemporaryFile::Unnamed, TemporaryFile::Named),
+                         [](const auto& kind) {
+                             return std::string(kind.param == TemporaryFile::Unnamed ? "unnamed" : "named");
+                         });
+
+// Runs `body` in a child process, as an ordinary user when this one is root
+// (root may write any file and folder); returns what `body` returned.
+std::string AsOrdinaryUser(const std::function<std::string()>& body)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string result = "could not become an ordinary user";
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0))
+            result = body();
+        const ssize_t put = ::write(pipeFds[1], result.data(), result.size());
+        ::_exit(put == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return result;
 }
 
 TEST_F(AtomicFile, refuses_a_file_that_may_not_be_written)
@@ -77,17 +179,104 @@ TEST_F(AtomicFile, refuses_a_file_that_may_not_be_written)
     const fs::path file = dir / "locked.bmp";
     std::ofstream(file) << "old";
     ::chmod(file.c_str(), 0444);
-    if (::access(file.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "this user may write any file (root): nothing is locked for it";
-    try {
-        WriteFileAtomically(file.string(), bytes);
-        FAIL() << "a read-only file was replaced";
-    } catch (const Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("locked.bmp: cannot write the file: Permission denied"),
-                  std::string::npos)
-            << e.what();
-    }
+    ::chmod(dir.c_str(), 0777);
+    const std::string message = AsOrdinaryUser([&]() -> std::string {
+        try {
+            WriteFileAtomically(file.string(), bytes);
+            return "a read-only file was replaced";
+        } catch (const Exception& e) {
+            return e.what();
+        }
+    });
+    EXPECT_NE(message.find("locked.bmp: cannot write the file: Permission denied"), std::string::npos) << message;
     EXPECT_EQ(Read(file), "old");
+}
+
+// The temporary file is made in the target's folder: a writable file in a
+// folder that may not be written cannot be replaced, and the message says so.
+TEST_F(AtomicFile, a_read_only_folder_is_named_as_the_reason)
+{
+    const fs::path folder = dir / "frames";
+    fs::create_directory(folder);
+    const fs::path file = folder / "f_000.bmp";
+    std::ofstream(file) << "old";
+    ::chmod(file.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+    ::chmod(dir.c_str(), 0755);
+    const std::string message = AsOrdinaryUser([&]() -> std::string {
+        try {
+            WriteFileAtomically(file.string(), bytes);
+            return "a file in a read-only folder was replaced";
+        } catch (const Exception& e) {
+            return e.what();
+        }
+    });
+    EXPECT_EQ(message, file.string() + ": cannot write the file: the folder " + folder.string() +
+                           " cannot be written (the new file is made there first): Permission denied");
+    EXPECT_EQ(Read(file), "old");
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(AtomicFile, removes_only_the_temporary_files_of_ended_processes)
+{
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> names{
+        ".ponyaran-" + ended + "-0.tmp",      // removed
+        ".ponyaran-" + ended + "-17.tmp",     // removed
+        ".ponyaran-" + ended + "-9.tmp",      // held open and locked by a process: kept
+        ".ponyaran-" + self + "-123456.tmp",  // this process's own: kept
+        ".ponyaran-" + ended + "-x.tmp",      // not a temporary file's name: kept
+        ".ponyaran-" + ended + ".tmp",        // nor this
+        "notes.tmp",
+    };
+    for (const std::string& name : names)
+        std::ofstream(dir / name) << "part of a frame";
+    const int held = ::open((dir / names[2]).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(RemoveStaleTemporaryFiles(dir.string()), 2);
+    ::close(held);
+    std::vector<std::string> kept(names.begin() + 2, names.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(), kept);
+    EXPECT_EQ(RemoveStaleTemporaryFiles((dir / "missing").string()), 0);
+}
+
+TEST_F(AtomicFile, the_first_write_into_a_folder_removes_stale_temporary_files)
+{
+    const std::string stale = ".ponyaran-" + std::to_string(EndedProcess()) + "-4.tmp";
+    std::ofstream(dir / stale) << "part of a frame";
+    WriteFileAtomically((dir / "f_000.bmp").string(), bytes);
+    EXPECT_EQ(Names(), std::vector<std::string>{"f_000.bmp"});
+}
+
+TEST_F(AtomicFile, make_durable_syncs_written_files_and_names_a_folder_it_cannot_open)
+{
+    const std::vector<std::string> files{(dir / "a.bmp").string(), (dir / "b.bmp").string()};
+    for (const std::string& file : files)
+        WriteFileAtomically(file, bytes);
+    EXPECT_NO_THROW(MakeDurable(files));
+    EXPECT_NO_THROW(MakeDurable({}));
+    const std::string missing = (dir / "gone").string();
+    try {
+        MakeDurable({missing + "/c.bmp"});
+        FAIL() << "a missing folder was synced";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  missing + ": cannot make the written files durable: " + std::strerror(ENOENT));
+    }
 }
 
 } // namespace

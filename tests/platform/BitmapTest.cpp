@@ -142,22 +142,26 @@ TEST(Canvas, a_new_colour_table_replaces_remembered_answers)
     EXPECT_EQ(b.Canvas().Pixels(0, 0), kRed);
 }
 
-// Many colours through the remembered answers give what Representable gives.
+// Many colours through the remembered answers give what Representable gives:
+// a long table and many colours, and a short table and more colours than the
+// answers hold at most, so that they start afresh.
 TEST(Canvas, palettised_writes_match_representable_for_many_colours)
 {
-    std::vector<TColor> palette;
-    for (unsigned i = 0; i < 256; ++i)
-        palette.push_back(RGBColor(static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91),
-                                   static_cast<std::uint8_t>(i * 13)));
-    const PixelFormat format{8, palette};
-    TBitmap b;
-    b.Create(64, 64, format);
-    for (unsigned n = 0; n < 20000; ++n) {
-        const TColor c = (n * 2654435761u) & 0xFFFFFF;
-        const int x = static_cast<int>(n % 64);
-        const int y = static_cast<int>((n / 64) % 64);
-        b.Canvas().Pixels(x, y, c);
-        ASSERT_EQ(b.Canvas().Pixels(x, y), format.Representable(c)) << n;
+    for (const auto& [entries, colours] : {std::pair{256u, 20000u}, std::pair{4u, 600000u}}) {
+        std::vector<TColor> palette;
+        for (unsigned i = 0; i < entries; ++i)
+            palette.push_back(RGBColor(static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91),
+                                       static_cast<std::uint8_t>(i * 13)));
+        const PixelFormat format{8, palette};
+        TBitmap b;
+        b.Create(64, 64, format);
+        for (unsigned n = 0; n < colours; ++n) {
+            const TColor c = (n * 2654435761u) & 0xFFFFFF;
+            const int x = static_cast<int>(n % 64);
+            const int y = static_cast<int>((n / 64) % 64);
+            b.Canvas().Pixels(x, y, c);
+            ASSERT_EQ(b.Canvas().Pixels(x, y), format.Representable(c)) << entries << " entries, colour " << n;
+        }
     }
 }
 

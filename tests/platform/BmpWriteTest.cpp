@@ -45,6 +45,59 @@ TEST_P(RoundTrip, write_and_read_back_gives_same_pixels_and_format)
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::ValuesIn(Formats()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The writer fills its buffer row by row without clearing it first: the
+// padding at the end of each row must still be zeros.
+class RowPadding : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(RowPadding, is_zero_in_every_row)
+{
+    for (const int width : {1, 2, 3, 5, 13}) {
+        TBitmap bitmap;
+        Paint(bitmap, GetParam().format, width, 3);
+        const std::vector<std::uint8_t> bytes = bitmap.SaveToMemory();
+        const auto bits = static_cast<std::size_t>(GetParam().format.bitCount);
+        const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+        const std::size_t used = (static_cast<std::size_t>(width) * bits + 7) / 8;
+        const std::size_t offset = bytes[10] | std::size_t{bytes[11]} << 8;
+        ASSERT_EQ(bytes.size(), offset + 3 * stride);
+        for (std::size_t row = 0; row < 3; ++row) {
+            for (std::size_t i = used; i < stride; ++i)
+                EXPECT_EQ(bytes[offset + row * stride + i], 0) << "width " << width << " row " << row << " byte " << i;
+            // The unused low bits of a row's last byte too.
+            const std::size_t spare = used * 8 - static_cast<std::size_t>(width) * bits;
+            if (spare > 0) {
+                EXPECT_EQ(bytes[offset + row * stride + used - 1] & ((1u << spare) - 1), 0u) << "width " << width;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RowPadding, ::testing::ValuesIn(Formats()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A palettised picture stores the index of the nearest entry, the lowest one
+// of equals: a repeated colour and a colour halfway between two entries.
+TEST(SavePalettised, stores_the_nearest_entry_lowest_index_on_a_tie)
+{
+    const TColor a = RGBColor(100, 0, 0);
+    const TColor b = RGBColor(110, 0, 0);
+    const PixelFormat format{8, {clWhite, b, a, b, a}};
+    TBitmap bitmap;
+    bitmap.Create(4, 1, format);
+    bitmap.Canvas().Pixels(0, 0, a);
+    bitmap.Canvas().Pixels(1, 0, b);
+    bitmap.Canvas().Pixels(2, 0, RGBColor(105, 0, 0));  // as near to a as to b
+    bitmap.Canvas().Pixels(3, 0, RGBColor(250, 250, 250));
+    const std::vector<std::uint8_t> bytes = bitmap.SaveToMemory();
+    const std::size_t offset = bytes[10];
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end()),
+              (std::vector<std::uint8_t>{2, 1, 1, 0}));
+    // Loaded again, the picture writes the same bytes.
+    TBitmap loaded;
+    loaded.LoadFromMemory(bytes.data(), bytes.size(), "tie.bmp");
+    EXPECT_EQ(loaded.SaveToMemory(), bytes);
+}
+
 // Every picture of the corpus that loads (the corpus test checks which do) is written in its own format and
 // read back unchanged: decode, encode, decode again.
 class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};
