@@ -46,6 +46,8 @@ public:
     TMenuItem* OutputPng;
     TMenuItem* OutputGif;
     TMenuItem* OutputSheet;
+    TMenuItem* N7;
+    TMenuItem* OutputFolder;
     TMenuItem* Run1;
     TOpenDialog* OpenDialog1;
     TTimer* Timer1;
@@ -58,6 +60,7 @@ public:
     void TrackBar1Change(TObject* Sender);
     void N3Click(TObject* Sender);
     void OutputClick(TObject* Sender);
+    void OutputFolderClick(TObject* Sender);
     void FormDropFile(TObject* Sender, const std::string& fileName);
 
     explicit TForm1(TComponent* Owner);
@@ -68,6 +71,10 @@ public:
 
 private:
     void ShowBackground();
+
+    // The folder of the picture last loaded in this session: the Load
+    // dialog opens there, and the frames are written there.
+    std::string pictureFolder_;
 };
 
 extern TForm1* Form1;

@@ -97,6 +97,7 @@ void TMenuItem::Sync()
 {
     QAction* action = Action();
     action->setText(ToQString(caption_));
+    action->setSeparator(caption_ == "-");
     action->setEnabled(enabled_);
     action->setCheckable(radioItem_ || checked_);
     action->setChecked(checked_);
