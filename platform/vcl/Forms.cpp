@@ -248,9 +248,11 @@ void TForm::ToggleMenuBarKeys()
     QMenuBar* bar = MenuBar();
     if (!bar || !bar->isVisible() || !Window()->isEnabled())
         return;
-    QKeyEvent announce(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    // A key event reports the modifier state after its key: Alt pressed
+    // with no modifier held reads as Alt held.
+    QKeyEvent announce(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(Window(), &announce);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     QCoreApplication::sendEvent(Window(), &release);
 }
 
