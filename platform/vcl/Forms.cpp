@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QTimer>
 
 #include <xcb/xproto.h>
@@ -40,6 +41,23 @@ public:
         if (hint == SH_MenuBar_AltKeyNavigation)
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // Some styles mark a menu bar item only while its menu is open. While
+    // the keyboard is in the bar (the bar has the focus), the item it is on
+    // is drawn as the open one is, so that the user sees where it is.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem keyboardItem = *item;
+                keyboardItem.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &keyboardItem, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 

@@ -1037,6 +1037,9 @@ private slots:
         TForm1* f = form();
         QCOMPARE(f->Output1->Items(f->Output1->Count() - 1), f->OutputFolder);
         QCOMPARE(Q(f->OutputFolder->Caption()), QStringLiteral("Open output folder"));
+        // A line sets it apart from the four ticks above it.
+        QVERIFY(f->N7->Action()->isSeparator());
+        QCOMPARE(f->N7->Action()->text(), QString());
         QVERIFY(!f->OutputFolder->Enabled());
         QVERIFY(!f->OutputFolder->Action()->isEnabled());
         f->OutputFolder->Action()->trigger();
