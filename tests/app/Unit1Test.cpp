@@ -1058,6 +1058,9 @@ private slots:
 
     void repeated_runs_keep_no_memory()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer holds freed memory back: the resident size says nothing here");
+#endif
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "again.bmp"));
         TForm1* f = form();
