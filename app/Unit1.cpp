@@ -135,11 +135,14 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     OutputPng = AddItem(this, Output1, "PNG");
     OutputGif = AddItem(this, Output1, "GIF");
     OutputSheet = AddItem(this, Output1, "Sprite sheet");
+    N7 = AddItem(this, Output1, "-");
+    OutputFolder = AddItem(this, Output1, "Open output folder");
     Run1 = AddItem(this, bar, "Run");
     N1->SetChecked(true);
     N3->SetChecked(true);
     OutputBmp->SetChecked(true);
     Run1->SetEnabled(false);
+    OutputFolder->SetEnabled(false);
     SetMenu(MainMenu1);
 
     OpenDialog1 = new TOpenDialog(this);  // owned by the form
@@ -153,6 +156,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
         item->OnClick = [this](TObject* Sender) { N3Click(Sender); };
     for (TMenuItem* item : {OutputBmp, OutputPng, OutputGif, OutputSheet})
         item->OnClick = [this](TObject* Sender) { OutputClick(Sender); };
+    OutputFolder->OnClick = [this](TObject* Sender) { OutputFolderClick(Sender); };
     Run1->OnClick = [this](TObject* Sender) { Run1Click(Sender); };
     OnDropFile = [this](TObject* Sender, const std::string& fileName) { FormDropFile(Sender, fileName); };
     Image1->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -182,6 +186,11 @@ void TForm1::OutputClick(TObject* Sender)
     item->SetChecked(!item->Checked());
 }
 
+void TForm1::OutputFolderClick(TObject*)
+{
+    ShellOpenFolder(pictureFolder_);
+}
+
 void TForm1::FormDropFile(TObject*, const std::string& fileName)
 {
     OpenPicture(fileName);
@@ -207,6 +216,7 @@ void TForm1::load1Click(TObject*)
     OpenDialog1->SetDefaultExt("BMP");
     OpenDialog1->SetFileName("*.BMP");
     OpenDialog1->SetFilter("BMP pictures|*.bmp|PNG pictures|*.png|All files|*");
+    OpenDialog1->SetInitialDir(pictureFolder_);
     if (!OpenDialog1->Execute())
         return;
     OpenPicture(OpenDialog1->FileName());
@@ -218,6 +228,8 @@ void TForm1::OpenPicture(const std::string& fileName)
     // leaves the loaded picture, its facts and the frame base path as they were.
     const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName);
     frameBasePath = FrameBasePathOf(fileName);
+    pictureFolder_ = ExtractFileDir(fileName);
+    OutputFolder->SetEnabled(true);
 
     Image1->Picture()->SetBitmap(engine.workBitmap);
     engine.imageWidth = engine.workBitmap.Width();

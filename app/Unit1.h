@@ -48,6 +48,8 @@ public:
     TMenuItem* OutputPng;
     TMenuItem* OutputGif;
     TMenuItem* OutputSheet;
+    TMenuItem* N7;
+    TMenuItem* OutputFolder;
     TMenuItem* Run1;
     TOpenDialog* OpenDialog1;
     TTimer* Timer1;
@@ -60,6 +62,7 @@ public:
     void TrackBar1Change(TObject* Sender);
     void N3Click(TObject* Sender);
     void OutputClick(TObject* Sender);
+    void OutputFolderClick(TObject* Sender);
     void FormDropFile(TObject* Sender, const std::string& fileName);
 
     explicit TForm1(TComponent* Owner);
@@ -80,6 +83,10 @@ private:
     void ShowBackground();
     // Shows the background colour, the count and the verdict of `analysis`.
     void ShowAnalysis(const PictureAnalysis& analysis);
+
+    // The folder of the picture last loaded in this session: the Load
+    // dialog opens there, and the frames are written there.
+    std::string pictureFolder_;
 };
 
 extern TForm1* Form1;

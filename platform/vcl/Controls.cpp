@@ -2,6 +2,7 @@
 
 #include "platform/vcl/QtBridge.h"
 
+#include <QPixmapCache>
 #include <QWidget>
 
 #include <algorithm>
@@ -73,9 +74,17 @@ void TControl::SetEnabled(bool enabled)
 
 void TControl::SetColor(TColor color)
 {
+    if (!parentColor_ && color == color_)
+        return;
     color_ = color;
     parentColor_ = false;
     ApplyColor();
+    // The style keeps what it has drawn (slider grooves, handles) in the
+    // process-wide pixmap cache, keyed by the palette it was drawn with, and
+    // every palette set here is a new key. The pixmaps of the former colours
+    // could never be used again: without this every run, which turns the
+    // window black and back, would leave two sets of them behind.
+    QPixmapCache::clear();
 }
 
 void TControl::ApplyColor()

@@ -50,7 +50,7 @@ public:
     void SetParent(TWinControl* parent);
 
     bool Enabled() const;
-    void SetEnabled(bool enabled);
+    virtual void SetEnabled(bool enabled);
 
     // A control paints its own background in Color once Color is set;
     // until then it shows its parent's colour through.

@@ -49,6 +49,8 @@ std::unique_ptr<QFileDialog> TOpenDialog::CreateDialog() const
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setDefaultSuffix(ToQString(defaultExt_));
+    // The folder first: a name selected below is taken relative to it.
+    dialog->setDirectory(initialDir_.empty() ? QDir::currentPath() : QFile::decodeName(initialDir_.c_str()));
     const QString name = ToQString(fileName_);
     if (!filter_.empty()) {
         // The types limit the listing; a wildcard in the name box stays as

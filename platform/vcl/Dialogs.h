@@ -28,6 +28,10 @@ public:
     const std::string& Filter() const { return filter_; }
     void SetFilter(const std::string& filter) { filter_ = filter; }
 
+    // The folder the dialog opens in; empty: the working directory.
+    const std::string& InitialDir() const { return initialDir_; }
+    void SetInitialDir(const std::string& folder) { initialDir_ = folder; }
+
     // Shows the dialog; true when the user chose a file.
     bool Execute();
 
@@ -40,6 +44,7 @@ public:
 
 private:
     std::string defaultExt_;
+    std::string initialDir_;
     std::string filter_;
     std::string fileName_;
 };

@@ -5,11 +5,17 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/Widgets.h"
 
-#include <QFile>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTimer>
+
+#include <xcb/xproto.h>
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +26,67 @@ namespace {
 
 constexpr Qt::WindowFlags FixedWindowFlags =
     Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// The application's style, except that the menu bar takes the keyboard: a
+// lone Alt enters it, the arrow keys move in it, Enter and Down open or
+// carry out the highlighted item. Qt's menu bar does all of that itself once
+// its style asks for it.
+class MenuBarKeyStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // Some styles mark a menu bar item only while its menu is open. While
+    // the keyboard is in the bar (the bar has the focus), the item it is on
+    // is drawn as the open one is, so that the user sees where it is.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem keyboardItem = *item;
+                keyboardItem.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &keyboardItem, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// On X11 another client may destroy a window outright (a window manager
+// giving up on it, a session ending, `xdotool windowclose`): the window then
+// vanishes without the close request that Qt turns into a close event. The
+// structure events that Qt asks for on its windows include the notice of
+// their destruction; this filter passes it on and lets Qt carry on.
+class DestroyedWindowFilter : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyedWindowFilter(std::function<void(unsigned long windowId)> destroyed)
+        : destroyed_(std::move(destroyed))
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // The top bit marks an event sent by another client.
+        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY)
+            destroyed_(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
+        return false;
+    }
+
+private:
+    std::function<void(unsigned long windowId)> destroyed_;
+};
 
 }  // namespace
 
@@ -34,6 +101,18 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new FormWidget)
             Application->Terminate();
     };
     window->frameMayHaveChanged = [this] { ApplySize(); };
+    window->menuKeyPressed = [this] { ToggleMenuBarKeys(); };
+    window->cameOnScreen = [this] {
+        if (Application && Application->MainForm() == this)
+            Application->MainFormOnScreen();
+    };
+    // The control that had the focus last, so that it gets it back when the
+    // form is enabled again: disabling the window takes the focus from it,
+    // and the menu bar borrows it while the keyboard is in the menus.
+    QObject::connect(qApp, &QApplication::focusChanged, window, [this, window](QWidget*, QWidget* now) {
+        if (now && now != window && now->window() == window && !qobject_cast<QMenuBar*>(now))
+            lastFocus_ = now;
+    });
     window->setAcceptDrops(true);
     window->fileDropped = [this](const QString& path) {
         if (OnDropFile)
@@ -137,6 +216,8 @@ void TForm::SetMenu(TMainMenu* menu)
         // In the window, as on the desktop this tool was made for, never in a
         // global menu of the desktop.
         bar->setNativeMenuBar(false);
+        if (Application)
+            bar->setStyle(Application->MenuBarStyle());
         menu->AttachTo(bar);
     }
     ApplySize();
@@ -177,9 +258,44 @@ void TForm::ApplyColor()
     client_->setAutoFillBackground(true);
 }
 
+void TForm::ToggleMenuBarKeys()
+{
+    // F10 does what a lone Alt does: the menu bar watches the window for the
+    // Alt key announced and then released with nothing between, and enters
+    // (or leaves) its keyboard mode with its first item highlighted.
+    QMenuBar* bar = MenuBar();
+    if (!bar || !bar->isVisible() || !Window()->isEnabled())
+        return;
+    // A key event reports the modifier state after its key: Alt pressed
+    // with no modifier held reads as Alt held.
+    QKeyEvent announce(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(Window(), &announce);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(Window(), &release);
+}
+
+void TForm::SetEnabled(bool enabled)
+{
+    FormWidget* window = Window();
+    if (!enabled && window->isEnabled())
+        focusOnEnable_ = lastFocus_;
+    TWinControl::SetEnabled(enabled);
+    if (enabled && focusOnEnable_) {
+        if (focusOnEnable_->window() == window && focusOnEnable_->isEnabled())
+            focusOnEnable_->setFocus(Qt::OtherFocusReason);
+        focusOnEnable_ = nullptr;
+    }
+}
+
 bool TForm::Visible() const
 {
     return Window()->isVisible();
+}
+
+bool TForm::OnScreen() const
+{
+    const QWindow* window = Window()->windowHandle();
+    return window && window->isExposed();
 }
 
 void TForm::Show()
@@ -202,8 +318,13 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), argc_(
 
 TApplication::~TApplication()
 {
-    // The forms go while the window system still runs.
+    // The forms go while the window system still runs, and before the style
+    // of their menu bars.
     DestroyComponents();
+    menuBarStyle_.reset();
+    if (destroyedWindows_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(destroyedWindows_.get());
+    destroyedWindows_.reset();
     qt_.reset();
     Application = nullptr;
 }
@@ -214,6 +335,25 @@ void TApplication::Initialize()
         qt_ = std::make_unique<QApplication>(argc_, argv_);
     // The program ends with its main form, not with its last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (!destroyedWindows_) {
+        destroyedWindows_ = std::make_unique<DestroyedWindowFilter>([this](unsigned long id) { WindowDestroyed(id); });
+        QCoreApplication::instance()->installNativeEventFilter(destroyedWindows_.get());
+    }
+}
+
+QStyle* TApplication::MenuBarStyle()
+{
+    if (!menuBarStyle_)
+        menuBarStyle_ = std::make_unique<MenuBarKeyStyle>(QApplication::style()->name());
+    return menuBarStyle_.get();
+}
+
+void TApplication::WindowDestroyed(unsigned long windowId)
+{
+    // The main window gone is the main window closed: the program ends, a
+    // run in progress stops between two frames.
+    if (mainForm_ && mainForm_->Widget()->internalWinId() == windowId)
+        Terminate();
 }
 
 void TApplication::Run()
@@ -291,5 +431,20 @@ void TApplication::CallHandler(const std::function<void()>& handler)
 
 void TApplication::Queue(std::function<void()> handler)
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), [this, handler = std::move(handler)] { CallHandler(handler); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, handler = std::move(handler)] {
+        // Before the window system has placed the main form, an error box
+        // would have nothing to stand over: the handler waits for it.
+        if (mainForm_ && mainForm_->Visible() && !mainForm_->OnScreen()) {
+            waiting_.push_back(handler);
+            return;
+        }
+        CallHandler(handler);
+    });
+}
+
+void TApplication::MainFormOnScreen()
+{
+    // One at a time, in order, each as an event of its own.
+    for (std::function<void()>& handler : std::exchange(waiting_, {}))
+        QTimer::singleShot(0, QCoreApplication::instance(), [this, handler = std::move(handler)] { CallHandler(handler); });
 }

@@ -3,13 +3,18 @@
 #include "platform/Exception.h"
 #include "platform/vcl/Controls.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FormWidget;
+class QAbstractNativeEventFilter;
 class QApplication;
 class QMenuBar;
+class QStyle;
 class TMainMenu;
 
 // A top-level window of fixed size with a single border and only a close box
@@ -18,6 +23,10 @@ class TMainMenu;
 // frame and menu included; the client area never shrinks below ClientWidth x
 // ClientHeight, so that the controls laid out in it stay visible whatever
 // frame the window system draws.
+//
+// The menu bar answers the keyboard: F10, or Alt pressed and released on its
+// own, highlights its first item; Left and Right move along the bar, Down or
+// Enter opens a submenu or carries out a command, Escape leaves.
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* AOwner);
@@ -51,7 +60,13 @@ public:
     // while it is not set and while the window is disabled.
     std::function<void(TObject* Sender, const std::string& fileName)> OnDropFile;
 
+    // A disabled form takes no input; enabled again, it gives the keyboard
+    // focus back to the control that had it.
+    void SetEnabled(bool enabled) override;
+
     bool Visible() const;
+    // True once the window system shows the window on the screen.
+    bool OnScreen() const;
     void Show();
     void Close();
 
@@ -62,8 +77,11 @@ private:
     FormWidget* Window() const;
     int MenuHeight(int windowWidth) const;
     void ApplySize();
+    void ToggleMenuBarKeys();
 
     TFont font_;
+    QPointer<QWidget> lastFocus_;     // the control that had the focus last, never the menu bar
+    QPointer<QWidget> focusOnEnable_;  // where the focus goes back when the form is enabled
     TMainMenu* menu_ = nullptr;
     QWidget* client_ = nullptr;
     int outerWidth_ = 0;   // as asked for; 0 until set
@@ -119,14 +137,26 @@ public:
     // The handlers it dispatches are guarded each on its own.
     void RunEventLoop(const std::function<void()>& loop);
 
-    // Runs `handler` (guarded) once Run has started handling events.
+    // Runs `handler` (guarded) once Run has started handling events and the
+    // main form stands on the screen, so that an error box it raises is
+    // placed over the window.
     void Queue(std::function<void()> handler);
+
+    // The style of every form's menu bar: the application's own, with the
+    // menu bar answering the keyboard.
+    QStyle* MenuBarStyle();
 
     // Receives what the error box would show, in place of the box (for tests).
     using MessageBoxHook = std::function<void(const std::string& caption, const std::string& text)>;
     void SetMessageBoxHookForTesting(MessageBoxHook hook) { messageBoxHook_ = std::move(hook); }
 
 private:
+    friend class TForm;
+    // The main form came on the screen: the queued handlers run.
+    void MainFormOnScreen();
+    // The window system destroyed a window without closing it.
+    void WindowDestroyed(unsigned long windowId);
+
     int& argc_;
     char** argv_;
     std::unique_ptr<QApplication> qt_;
@@ -135,6 +165,9 @@ private:
     bool terminated_ = false;
     int handlerDepth_ = 0;
     MessageBoxHook messageBoxHook_;
+    std::vector<std::function<void()>> waiting_;  // queued before the main form was on the screen
+    std::unique_ptr<QStyle> menuBarStyle_;
+    std::unique_ptr<QAbstractNativeEventFilter> destroyedWindows_;
 };
 
 // The one application object of the process, set while it exists.

@@ -96,7 +96,10 @@ QAction* TMenuItem::Action() const
 void TMenuItem::Sync()
 {
     QAction* action = Action();
-    action->setText(ToQString(caption_));
+    // A separator shows no text: some styles would draw it beside the line.
+    const bool separator = caption_ == "-";
+    action->setText(separator ? QString() : ToQString(caption_));
+    action->setSeparator(separator);
     action->setEnabled(enabled_);
     action->setCheckable(radioItem_ || checked_);
     action->setChecked(checked_);

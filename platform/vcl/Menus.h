@@ -13,7 +13,8 @@ class QMenu;
 class QMenuBar;
 class TMainMenu;
 
-// An item of a menu: a command, or a submenu when it holds items. Radio
+// An item of a menu: a command, or a submenu when it holds items; the
+// caption "-" makes it a separator line. Radio
 // items of one submenu with the same GroupIndex form a group: ticking one
 // unticks the others. Choosing an item does not tick it; its OnClick does
 // that where it wants to.

@@ -8,12 +8,14 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -103,8 +105,29 @@ public:
     std::function<void()> frameMayHaveChanged;
     // A local file dropped on the window; drops are taken only while set.
     std::function<void(const QString& path)> fileDropped;
+    // F10 pressed with no modifier, and no control took it.
+    std::function<void()> menuKeyPressed;
+    // The window system shows the window: each time it becomes visible on the screen.
+    std::function<void()> cameOnScreen;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && menuKeyPressed) {
+            event->accept();
+            menuKeyPressed();
+            return;
+        }
+        QMainWindow::keyPressEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The platform window tells when it is exposed; the widget is not told.
+        if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() &&
+            cameOnScreen)
+            cameOnScreen();
+        return QMainWindow::eventFilter(watched, event);
+    }
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         if (fileDropped && isEnabled() && !DroppedFile(event->mimeData()).isEmpty())
@@ -127,6 +150,10 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMainWindow::showEvent(event);
+        if (QWindow* window = windowHandle(); window && !watchingWindow_) {
+            window->installEventFilter(this);
+            watchingWindow_ = true;
+        }
         if (frameMayHaveChanged)
             frameMayHaveChanged();
     }
@@ -148,4 +175,6 @@ private:
                 return url.toLocalFile();
         return {};
     }
+
+    bool watchingWindow_ = false;
 };

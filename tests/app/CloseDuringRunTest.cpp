@@ -1,13 +1,41 @@
 // Closing the main window while a run waits for its next frame ends the
 // program cleanly: the run stops between frames, no file is left half
-// written and the event loop returns.
+// written and the event loop returns. Built twice: once the user closes the
+// window, once (DESTROYED_FROM_OUTSIDE) the X server reports it destroyed by
+// another client, which sends no close request at all.
 
 #include "AppTestSupport.h"
 
 #include "app/Unit1.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#ifdef DESTROYED_FROM_OUTSIDE
+#include <xcb/xproto.h>
+#endif
+
+namespace {
+
+// The window goes away the way this build of the test is about.
+void EndWindow()
+{
+#ifdef DESTROYED_FROM_OUTSIDE
+    // What the X server sends when another client destroys the window, as
+    // Qt's X11 platform passes it to the native event filters.
+    xcb_destroy_notify_event_t event{};
+    event.response_type = XCB_DESTROY_NOTIFY;
+    event.event = static_cast<xcb_window_t>(Form1->Widget()->internalWinId());
+    event.window = event.event;
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
+#else
+    Form1->Close();
+#endif
+}
+
+}  // namespace
 
 class CloseDuringRunTest : public QObject {
     Q_OBJECT
@@ -33,17 +61,27 @@ private slots:
             // The user closes the window after the second frame, while the
             // run waits for the next tick.
             if (!Form1->Enabled() && ++frames == 2)
-                QTimer::singleShot(20, [] { Form1->Close(); });
+                QTimer::singleShot(20, [] { EndWindow(); });
         };
         Application->Queue([path] {
             Form1->OpenPicture(path);
-            Form1->Run1->Action()->trigger();
+            // Run is chosen as an event of its own, as the user's click is.
+            QTimer::singleShot(0, [] { Form1->Run1->Action()->trigger(); });
+        });
+        // A program that missed the end would wait for ever: the test gives up.
+        bool gaveUp = false;
+        QTimer::singleShot(30000, [&] {
+            gaveUp = true;
+            Application->Terminate();
         });
         Application->Run();  // returns: the program would end here
 
+        QVERIFY(!gaveUp);
         QVERIFY(Application->Terminated());
         QCOMPARE(shown, QStringList());
+#ifndef DESTROYED_FROM_OUTSIDE
         QVERIFY(!Form1->Visible());
+#endif
         const QStringList files = FilesIn(dir.path());
         // The two frames shown, each written whole, and nothing else.
         QCOMPARE(files, (QStringList{"close.bmp", "close_000.bmp", "close_001.bmp"}));

@@ -11,6 +11,7 @@
 #include "runloop/RunLoop.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRawFont>
@@ -52,6 +54,10 @@ bool SamePixels(const TBitmap& a, const TBitmap& b)
 class Unit1Test : public QObject {
     Q_OBJECT
 
+public slots:
+    // Receives what the desktop would be asked to open.
+    void openUrl(const QUrl& url) { opened_.append(url); }
+
 private:
     std::unique_ptr<TForm1> form_;
     QTemporaryDir folder_;
@@ -59,6 +65,8 @@ private:
     // What the Load dialog answers, and what it was opened with.
     std::optional<std::string> answer_;
     QStringList dialogSettings_;
+    QStringList dialogFolders_;  // the folder each Load dialog opened in
+    QList<QUrl> opened_;
 
     TForm1* form() { return form_.get(); }
 
@@ -119,6 +127,7 @@ private slots:
         QVERIFY(folder_.isValid());
         TOpenDialog::SetExecuteHookForTesting([this](TOpenDialog& dialog) {
             dialogSettings_.append(Q(dialog.DefaultExt() + " " + dialog.FileName()));
+            dialogFolders_.append(dialog.CreateDialog()->directory().absolutePath());
             if (!answer_)
                 return false;
             dialog.SetFileName(*answer_);
@@ -133,6 +142,8 @@ private slots:
     {
         shown_.clear();
         dialogSettings_.clear();
+        dialogFolders_.clear();
+        opened_.clear();
         answer_.reset();
         form_ = std::make_unique<TForm1>(nullptr);
     }
@@ -850,6 +861,221 @@ private slots:
         QTest::mouseClick(bar, Qt::LeftButton, {}, run.center());
         QVERIFY(frames > 7);
         QCOMPARE(shown_, QStringList());
+    }
+
+    // --- the keyboard, the focus, the folders --------------------------------
+
+    // The window shown and active, the keyboard focus on `control`.
+    void ShowWithFocusOn(TWinControl* control)
+    {
+        TForm1* f = form();
+        f->Show();
+        QApplication::setActiveWindow(f->Widget());
+        QVERIFY(QTest::qWaitForWindowActive(f->Widget()));
+        control->Widget()->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), control->Widget());
+    }
+
+    // Types `keys` ("F10", "Alt", "Right", "Left", "Down", "Enter", "Escape")
+    // where the keyboard is: the open menu, else the focused control.
+    void Type(const QStringList& keys)
+    {
+        const std::map<QString, Qt::Key> names{{"F10", Qt::Key_F10},     {"Alt", Qt::Key_Alt},
+                                               {"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},
+                                               {"Down", Qt::Key_Down},   {"Enter", Qt::Key_Return},
+                                               {"Escape", Qt::Key_Escape}};
+        for (const QString& key : keys) {
+            QWidget* target = QApplication::activePopupWidget();
+            if (!target)
+                target = QApplication::focusWidget();
+            QVERIFY2(target, qPrintable(key));
+            const Qt::Key code = names.at(key);
+            QTest::keyClick(target, code, code == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+        }
+    }
+
+    void menu_bar_answers_the_keyboard_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("highlighted");  // the bar's highlighted item, empty: none
+        QTest::addColumn<QString>("openMenu");     // the bar item whose menu is open, empty: none
+        QTest::addColumn<QString>("menuItem");     // the highlighted item of the open menu
+        QTest::addColumn<bool>("barHasFocus");
+        QTest::newRow("F10 highlights Load") << QStringList{"F10"} << "Load" << "" << "" << true;
+        QTest::newRow("a lone Alt highlights Load") << QStringList{"Alt"} << "Load" << "" << "" << true;
+        QTest::newRow("Right moves along") << QStringList{"F10", "Right"} << "Effect" << "" << "" << true;
+        QTest::newRow("Right, Right, Left") << QStringList{"F10", "Right", "Right", "Left"} << "Effect" << "" << ""
+                                            << true;
+        QTest::newRow("Down opens Effect") << QStringList{"F10", "Right", "Down"} << "Effect" << "Effect"
+                                           << "風化（右）" << true;
+        QTest::newRow("Enter opens Filenum") << QStringList{"F10", "Right", "Right", "Enter"} << "Filenum"
+                                             << "Filenum" << "昇順" << true;
+        QTest::newRow("Escape closes the menu, stays in the bar")
+            << QStringList{"F10", "Right", "Down", "Escape"} << "Effect" << "" << "" << true;
+        QTest::newRow("Right from an open menu opens the next")
+            << QStringList{"F10", "Right", "Down", "Right"} << "Filenum" << "Filenum" << "昇順" << true;
+        QTest::newRow("Escape leaves") << QStringList{"F10", "Right", "Escape"} << "" << "" << "" << false;
+        QTest::newRow("F10 again leaves") << QStringList{"F10", "F10"} << "" << "" << "" << false;
+        QTest::newRow("Alt again leaves") << QStringList{"Alt", "Alt"} << "" << "" << "" << false;
+    }
+
+    void menu_bar_answers_the_keyboard()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, highlighted);
+        QFETCH(QString, openMenu);
+        QFETCH(QString, menuItem);
+        QFETCH(bool, barHasFocus);
+        TForm1* f = form();
+        ShowWithFocusOn(f->smp_r);
+        Type(keys);
+        QMenuBar* bar = f->MenuBar();
+        QCOMPARE(bar->activeAction() ? bar->activeAction()->text() : QString(), highlighted);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(menu ? menu->menuAction()->text() : QString(), openMenu);
+        QCOMPARE(menu && menu->activeAction() ? menu->activeAction()->text() : QString(), menuItem);
+        QCOMPARE(bar->hasFocus(), barHasFocus);
+        if (!menu && !barHasFocus)
+            QCOMPARE(QApplication::focusWidget(), f->smp_r->Widget());
+        // The captions stay as they are: no mnemonic was added.
+        for (QAction* action : bar->actions())
+            QVERIFY(!action->text().contains('&'));
+        if (menu)
+            menu->close();
+    }
+
+    void f10_then_enter_opens_the_load_dialog()
+    {
+        ShowWithFocusOn(form()->TrackBar1);
+        answer_.reset();
+        Type({"F10", "Enter"});
+        QCOMPARE(dialogSettings_, QStringList{"BMP *.BMP"});
+    }
+
+    void arrow_keys_still_move_a_focused_slider()
+    {
+        TForm1* f = form();
+        ShowWithFocusOn(f->TrackBar1);
+        Type({"Right", "Right"});
+        QCOMPARE(f->TrackBar1->Position(), 3);
+        QCOMPARE(f->MenuBar()->activeAction(), nullptr);
+    }
+
+    void run_from_the_keyboard_gives_the_focus_back_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("fromKeyboard");
+        QTest::newRow("sampling slider, Run chosen with the keys") << "smp_r" << true;
+        QTest::newRow("parameter slider, Run chosen with the keys") << "TrackBar1" << true;
+        QTest::newRow("sampling slider, Run clicked") << "smp_r" << false;
+    }
+
+    void run_from_the_keyboard_gives_the_focus_back()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, fromKeyboard);
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "keys.bmp"));
+        TForm1* f = form();
+        f->N6->Action()->trigger();
+        f->TrackBar1->SetPosition(3);
+        TWinControl* focused = control == "smp_r" ? static_cast<TWinControl*>(f->smp_r) : f->TrackBar1;
+        ShowWithFocusOn(focused);
+        int frames = 0;
+        f->Image1->Picture()->OnChange = [&](TObject*) { frames += f->Enabled() ? 0 : 1; };
+        if (fromKeyboard) {
+            // Load, Effect, Filenum, Output, Run.
+            Type({"F10", "Right", "Right", "Right", "Right", "Enter"});
+        } else {
+            QMenuBar* bar = f->MenuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(f->Run1->Action()).center());
+        }
+        QVERIFY(frames > 0);
+        QCOMPARE(shown_, QStringList());
+        QVERIFY(f->Enabled());
+        QCOMPARE(QApplication::focusWidget(), focused->Widget());
+        if (fromKeyboard)
+            QCOMPARE(f->MenuBar()->activeAction(), nullptr);  // the keyboard left the bar
+    }
+
+    void load_dialog_opens_in_the_folder_of_the_last_picture()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        answer_.reset();
+        form()->load1->Action()->trigger();
+        Load(WriteRunPicture(first.path(), "a.bmp"));
+        answer_.reset();
+        form()->load1->Action()->trigger();
+        Load(WriteRunPicture(second.path(), "b.bmp"));
+        Load((first.path() + "/not-there.bmp").toStdString());  // fails: the folder stays
+        answer_.reset();
+        form()->load1->Action()->trigger();
+        QCOMPARE(dialogFolders_, (QStringList{QDir::currentPath(), QDir::currentPath(), first.path(), first.path(),
+                                              second.path(), second.path()}));
+        QCOMPARE(shown_.size(), 1);
+    }
+
+    void open_output_folder_shows_where_the_frames_go()
+    {
+        QDesktopServices::setUrlHandler("file", this, "openUrl");
+        TForm1* f = form();
+        QCOMPARE(f->Output1->Items(f->Output1->Count() - 1), f->OutputFolder);
+        QCOMPARE(Q(f->OutputFolder->Caption()), QStringLiteral("Open output folder"));
+        // A line sets it apart from the four ticks above it.
+        QVERIFY(f->N7->Action()->isSeparator());
+        QCOMPARE(f->N7->Action()->text(), QString());
+        QVERIFY(!f->OutputFolder->Enabled());
+        QVERIFY(!f->OutputFolder->Action()->isEnabled());
+        f->OutputFolder->Action()->trigger();
+        QCOMPARE(opened_, QList<QUrl>());
+
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "out.bmp"));
+        QVERIFY(f->OutputFolder->Enabled());
+        f->OutputFolder->Action()->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+        QCOMPARE(Q(form()->frameBasePath), dir.path() + "/out");
+        QVERIFY(!f->OutputFolder->Checked());
+        QCOMPARE(shown_, QStringList());
+    }
+
+    void repeated_runs_keep_no_memory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer holds freed memory back: the resident size says nothing here");
+#endif
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "again.bmp"));
+        TForm1* f = form();
+        f->N6->Action()->trigger();
+        f->TrackBar1->SetPosition(3);
+        // Paced at once: the test is about what a run leaves behind.
+        f->Timer1->SetInterval(1);
+        f->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(f->Widget()));
+        const auto residentKiB = [] {
+            QFile statm("/proc/self/statm");
+            if (!statm.open(QIODevice::ReadOnly))
+                return qint64{-1};
+            return statm.readAll().split(' ').value(1).toLongLong() * 4;  // pages of 4 KiB
+        };
+        const auto runs = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                f->Run1->Action()->trigger();
+                QCoreApplication::processEvents();
+            }
+        };
+        runs(10);
+        const qint64 before = residentKiB();
+        QVERIFY(before > 0);
+        runs(100);
+        const qint64 after = residentKiB();
+        QCOMPARE(shown_, QStringList());
+        // Each run used to keep about 17 KiB of the style's drawings of the
+        // sliders, 1.7 MiB over these runs.
+        QVERIFY2(after - before < 600, qPrintable(QString("grew %1 KiB over 100 runs").arg(after - before)));
     }
 
     void run_that_cannot_write_a_frame_shows_the_error_after_restoring()

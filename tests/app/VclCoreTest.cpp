@@ -35,6 +35,24 @@ TEST(IntToStr, decimal_with_sign)
     EXPECT_EQ(IntToStr(-12), "-12");
 }
 
+struct DirCase {
+    std::string fileName;
+    std::string folder;
+};
+
+class ExtractFileDirTest : public testing::TestWithParam<DirCase> {};
+
+TEST_P(ExtractFileDirTest, folder_without_its_last_separator)
+{
+    EXPECT_EQ(ExtractFileDir(GetParam().fileName), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExtractFileDirTest,
+                         testing::Values(DirCase{"/home/user/pics/face.bmp", "/home/user/pics"},
+                                         DirCase{"pics/face.bmp", "pics"}, DirCase{"face.bmp", ""},
+                                         DirCase{"/face.bmp", "/"}, DirCase{"", ""},
+                                         DirCase{"a/b.c/face", "a/b.c"}));
+
 TEST(Abort, throws_the_silent_exception)
 {
     EXPECT_THROW(Abort(), EAbort);
