@@ -15,6 +15,8 @@ namespace {
 // Index 0 of the palette is the transparent one.
 constexpr GifByteType Transparent = 0;
 constexpr std::size_t MaxColours = 255;
+// The longest time a GIF frame can show, 65535 hundredths of a second.
+constexpr int MaxDelayMs = 655350;
 
 // A pixel as the GIF shows it: an RGB colour, or NoColour for transparent.
 using GifPixel = std::uint32_t;
@@ -72,29 +74,36 @@ struct Palette {
     std::unordered_map<GifPixel, GifByteType> index;  // every colour of the run
 };
 
-// The run's colours in order of first appearance, with how often each shows.
+// How often a colour shows in the run, and the last frame that shows it.
+struct ColourUse {
+    std::uint64_t count = 0;
+    std::size_t lastFrame = 0;
+};
+
+// The run's colours in order of first appearance, and their use.
 struct RunColours {
     std::vector<GifPixel> order;
-    std::unordered_map<GifPixel, std::uint64_t> count;
+    std::unordered_map<GifPixel, ColourUse> use;
 };
 
 RunColours ColoursOf(const std::vector<std::vector<GifPixel>>& frames)
 {
     RunColours colours;
-    for (const auto& frame : frames) {
+    for (std::size_t k = 0; k < frames.size(); ++k) {
         GifPixel last = NoColour;
-        std::uint64_t* lastCount = nullptr;
-        for (GifPixel c : frame) {
+        ColourUse* lastUse = nullptr;
+        for (GifPixel c : frames[k]) {
             if (c == NoColour)
                 continue;
             if (c != last) {
-                const auto [at, fresh] = colours.count.emplace(c, 0);
+                const auto [at, fresh] = colours.use.emplace(c, ColourUse{});
                 if (fresh)
                     colours.order.push_back(c);
                 last = c;
-                lastCount = &at->second;
+                lastUse = &at->second;
+                lastUse->lastFrame = k;
             }
-            ++*lastCount;
+            ++lastUse->count;
         }
     }
     return colours;
@@ -113,12 +122,12 @@ void AddEntry(Palette& pal, GifPixel c)
 Palette QuantisedPalette(const RunColours& colours)
 {
     std::uint64_t total = 0;
-    for (const auto& [c, n] : colours.count)
-        total += n;
+    for (const auto& [c, use] : colours.use)
+        total += use.count;
     constexpr std::uint64_t Sample = 1u << 20;
     std::vector<GifByteType> r, g, b;
     for (GifPixel c : colours.order) {
-        const std::uint64_t n = std::max<std::uint64_t>(1, colours.count.at(c) * Sample / total);
+        const std::uint64_t n = std::max<std::uint64_t>(1, colours.use.at(c).count * Sample / total);
         r.insert(r.end(), n, static_cast<GifByteType>(RedOf(c)));
         g.insert(g.end(), n, static_cast<GifByteType>(GreenOf(c)));
         b.insert(b.end(), n, static_cast<GifByteType>(BlueOf(c)));
@@ -156,16 +165,40 @@ Palette QuantisedPalette(const RunColours& colours)
     return pal;
 }
 
-Palette PaletteOf(const RunColours& colours)
+Palette ExactPalette(const RunColours& colours)
 {
-    if (colours.order.size() > MaxColours)
-        return QuantisedPalette(colours);
     Palette pal;
     pal.entries.push_back({0, 0, 0});
     for (GifPixel c : colours.order) {
         pal.index.emplace(c, static_cast<GifByteType>(pal.entries.size()));
         AddEntry(pal, c);
     }
+    return pal;
+}
+
+// The palette with the entries that last longest in the run first. The
+// particles die out, so the late frames then use only low indices, and the
+// LZW codes of a frame are only as wide as its largest index needs.
+Palette PaletteOf(const RunColours& colours)
+{
+    Palette pal = colours.order.size() > MaxColours ? QuantisedPalette(colours) : ExactPalette(colours);
+    std::vector<std::size_t> lastFrame(pal.entries.size(), 0);
+    for (const auto& [c, index] : pal.index)
+        lastFrame[index] = std::max(lastFrame[index], colours.use.at(c).lastFrame);
+    std::vector<std::size_t> order(pal.entries.size() - 1);
+    for (std::size_t e = 0; e < order.size(); ++e)
+        order[e] = e + 1;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return lastFrame[a] > lastFrame[b]; });
+    std::vector<GifByteType> newIndex(pal.entries.size(), Transparent);
+    std::vector<GifColorType> entries(1, GifColorType{0, 0, 0});
+    for (std::size_t e : order) {
+        newIndex[e] = static_cast<GifByteType>(entries.size());
+        entries.push_back(pal.entries[e]);
+    }
+    pal.entries = std::move(entries);
+    for (auto& [c, index] : pal.index)
+        index = newIndex[index];
     return pal;
 }
 
@@ -197,60 +230,137 @@ int BitsFor(std::size_t entries)
     return bits;
 }
 
-// How many bytes `pixels` take as the LZW data of an image, as a GIF encoder
-// writes them (a clear code first and whenever the code table fills): what a
-// way of storing a frame costs, found without writing it.
-class LzwMeter {
-public:
-    explicit LzwMeter(int colourBits) : minCodeSize_(std::max(2, colourBits)) {}
+// The smallest LZW code size that holds every index of `pixels`; GIF wants
+// at least 2.
+int CodeSizeFor(const Indices& pixels)
+{
+    const GifByteType largest = pixels.empty() ? 0 : *std::max_element(pixels.begin(), pixels.end());
+    return std::max(2, BitsFor(std::size_t{largest} + 1));
+}
 
-    std::size_t Bytes(const Indices& pixels)
+// Counts the bits of the codes, writing nothing.
+struct BitCounter {
+    std::size_t bits = 0;
+    void Put(int, int width) { bits += static_cast<std::size_t>(width); }
+};
+
+// Packs codes least significant bit first into bytes.
+struct BitPacker {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t pending = 0;
+    int pendingBits = 0;
+    void Put(int code, int width)
     {
-        if (pixels.empty())
-            return 0;
-        const int clear = 1 << minCodeSize_;
+        pending |= static_cast<std::uint32_t>(code) << pendingBits;
+        pendingBits += width;
+        for (; pendingBits >= 8; pendingBits -= 8, pending >>= 8)
+            bytes.push_back(static_cast<std::uint8_t>(pending & 0xFF));
+    }
+    void Flush()
+    {
+        if (pendingBits > 0)
+            bytes.push_back(static_cast<std::uint8_t>(pending & 0xFF));
+        pending = 0;
+        pendingBits = 0;
+    }
+};
+
+// The LZW of GIF image data, as giflib's encoder does it: a clear code
+// first, and again when the next code would be 4095; codes widen when the
+// next code reaches the current width's limit.
+//
+// A pixel marked free may be its colour or transparent, whichever lets the
+// current string go on (on a string's first pixel: whichever continues the
+// run before it, else the preferred one). The choices are written back into
+// the pixels, so counting a frame's bytes and writing it take the same
+// strings.
+class Lzw {
+public:
+    template <class Sink>
+    void Run(Indices& pixels, const std::vector<bool>* free, bool preferTransparent, int codeSize, Sink& sink)
+    {
+        const int clear = 1 << codeSize;
+        const int end = clear + 1;
         int next = clear + 2;
-        int bits = minCodeSize_ + 1;
-        std::size_t total = static_cast<std::size_t>(bits);  // the clear code
+        int bits = codeSize + 1;
+        const auto put = [&](int code) {
+            sink.Put(code, bits);
+            if (next >= (1 << bits) && code <= MaxCode)
+                ++bits;
+        };
         Reset();
+        put(clear);
+        if (pixels.empty()) {
+            put(end);
+            return;
+        }
+        if (free != nullptr && (*free)[0] && preferTransparent)
+            pixels[0] = Transparent;
         std::uint32_t prefix = pixels[0];
         for (std::size_t i = 1; i < pixels.size(); ++i) {
-            const std::uint32_t key = prefix << 8 | pixels[i];
-            std::size_t slot = Hash(key);
-            while (keys_[slot] != 0 && keys_[slot] != key + 1)
-                slot = (slot + 1) & (TableSize - 1);
+            const bool choice = free != nullptr && (*free)[i];
+            GifByteType first = pixels[i];
+            GifByteType second = Transparent;
+            if (choice && preferTransparent)
+                std::swap(first, second);
+            std::size_t slot = Find(prefix << 8 | first);
+            if (keys_[slot] == 0 && choice) {
+                const std::size_t other = Find(prefix << 8 | second);
+                if (keys_[other] != 0) {
+                    slot = other;
+                    first = second;
+                }
+            }
             if (keys_[slot] != 0) {
+                pixels[i] = first;
                 prefix = codes_[slot];
                 continue;
             }
-            total += static_cast<std::size_t>(bits);
-            if (next == MaxCodes) {
-                total += static_cast<std::size_t>(bits);  // a clear code: the table starts again
+            // The string ends here; this pixel starts the next one.
+            if (choice && preferTransparent && pixels[i] != pixels[i - 1])
+                pixels[i] = Transparent;
+            put(static_cast<int>(prefix));
+            if (next >= MaxCode) {
+                put(clear);
                 Reset();
                 next = clear + 2;
-                bits = minCodeSize_ + 1;
+                bits = codeSize + 1;
             } else {
-                keys_[slot] = key + 1;
-                codes_[slot] = static_cast<std::uint16_t>(next);
-                if (next == (1 << bits) && bits < 12)
-                    ++bits;
-                ++next;
+                const std::uint32_t key = prefix << 8 | pixels[i];
+                const std::size_t at = Find(key);
+                keys_[at] = key + 1;
+                codes_[at] = static_cast<std::uint16_t>(next++);
             }
             prefix = pixels[i];
         }
-        total += 2 * static_cast<std::size_t>(bits);  // the last code and the end code
-        const std::size_t bytes = (total + 7) / 8;
-        return bytes + (bytes + 254) / 255;  // each sub-block of 255 bytes has a length byte
+        put(static_cast<int>(prefix));
+        put(end);
+    }
+
+    // The bytes of the image data: the code size, the sub-blocks with their
+    // length bytes and the block terminator.
+    std::size_t Bytes(Indices& pixels, const std::vector<bool>* free, bool preferTransparent)
+    {
+        BitCounter counter;
+        Run(pixels, free, preferTransparent, CodeSizeFor(pixels), counter);
+        const std::size_t bytes = (counter.bits + 7) / 8;
+        return 2 + bytes + (bytes + 254) / 255;
     }
 
 private:
-    static constexpr int MaxCodes = 4096;
+    static constexpr int MaxCode = 4095;
     static constexpr std::size_t TableSize = 8192;
 
-    static std::size_t Hash(std::uint32_t key) { return (key * 2654435761u >> 19) & (TableSize - 1); }
+    // The slot of `key`, or the free slot where it would go.
+    std::size_t Find(std::uint32_t key) const
+    {
+        std::size_t slot = (key * 2654435761u >> 19) & (TableSize - 1);
+        while (keys_[slot] != 0 && keys_[slot] != key + 1)
+            slot = (slot + 1) & (TableSize - 1);
+        return slot;
+    }
     void Reset() { std::fill(keys_.begin(), keys_.end(), 0u); }
 
-    int minCodeSize_;
     std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(TableSize);  // key + 1; 0 is a free slot
     std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(TableSize);
 };
@@ -302,29 +412,34 @@ struct StoredFrame {
 };
 
 // The cheapest way to draw `want` over the canvas `base` inside `rect`: the
-// changed pixels in their colours, and the unchanged ones either all kept in
-// their colours or made transparent wherever that does not break a run of
-// one index. The caller has checked that no pixel must become transparent.
-StoredFrame Draw(const Indices& want, const Indices& base, int width, Rect rect, LzwMeter& meter)
+// changed pixels in their colours, the unchanged ones either all kept in
+// their colours or each made transparent where that packs smaller. The caller
+// has checked that no pixel must become transparent.
+StoredFrame Draw(const Indices& want, const Indices& base, int width, Rect rect, Lzw& lzw)
 {
     if (rect.Empty())
         rect = {0, 0, 1, 1};  // nothing changed: one transparent pixel
+    const std::size_t area = static_cast<std::size_t>(rect.w) * static_cast<std::size_t>(rect.h);
+    Indices colours;
+    std::vector<bool> unchanged;
+    colours.reserve(area);
+    unchanged.reserve(area);
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = rect.x; x < rect.x + rect.w; ++x) {
+            const std::size_t i = row + static_cast<std::size_t>(x);
+            colours.push_back(want[i]);
+            unchanged.push_back(want[i] == base[i] && want[i] != Transparent);
+        }
+    }
     StoredFrame best;
     best.rect = rect;
-    for (const bool keepUnchanged : {false, true}) {
-        Indices pixels;
-        pixels.reserve(static_cast<std::size_t>(rect.w) * static_cast<std::size_t>(rect.h));
-        GifByteType last = Transparent;
-        for (int y = rect.y; y < rect.y + rect.h; ++y)
-            for (int x = rect.x; x < rect.x + rect.w; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                      static_cast<std::size_t>(x);
-                const GifByteType w = want[i];
-                last = w != base[i] || keepUnchanged || w == last ? w : Transparent;
-                pixels.push_back(last);
-            }
-        const std::size_t bytes = meter.Bytes(pixels);
-        if (best.pixels.empty() || bytes < best.bytes) {
+    best.pixels = colours;
+    best.bytes = lzw.Bytes(best.pixels, nullptr, false);
+    for (const bool preferTransparent : {true, false}) {
+        Indices pixels = colours;
+        const std::size_t bytes = lzw.Bytes(pixels, &unchanged, preferTransparent);
+        if (bytes < best.bytes) {
             best.pixels = std::move(pixels);
             best.bytes = bytes;
         }
@@ -338,14 +453,14 @@ StoredFrame Draw(const Indices& want, const Indices& base, int width, Rect rect,
 // - leave the frame in place, when no pixel turns transparent;
 // - clear its rectangle to transparent, the rectangle grown where needed to
 //   take in every pixel that turns transparent next.
-std::vector<StoredFrame> StoredFrames(const std::vector<Indices>& frames, int width, int height, LzwMeter& meter)
+std::vector<StoredFrame> StoredFrames(const std::vector<Indices>& frames, int width, int height, Lzw& lzw)
 {
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<StoredFrame> stored;
     Indices before(size, Transparent);  // the canvas the previous frame was drawn on
     stored.push_back(Draw(frames[0], before, width,
                           BoundsWhere(width, height, [&](std::size_t i) { return frames[0][i] != Transparent; }),
-                          meter));
+                          lzw));
     for (std::size_t k = 1; k < frames.size(); ++k) {
         const Indices& shown = frames[k - 1];
         const Indices& want = frames[k];
@@ -359,7 +474,7 @@ std::vector<StoredFrame> StoredFrames(const std::vector<Indices>& frames, int wi
         Indices nextBase;
         if (erased.Empty()) {
             next = Draw(want, shown, width,
-                        BoundsWhere(width, height, [&](std::size_t i) { return want[i] != shown[i]; }), meter);
+                        BoundsWhere(width, height, [&](std::size_t i) { return want[i] != shown[i]; }), lzw);
             bestCost = next.bytes;
             nextBase = shown;
         }
@@ -371,11 +486,11 @@ std::vector<StoredFrame> StoredFrames(const std::vector<Indices>& frames, int wi
         StoredFrame grown;
         std::size_t extra = 0;
         if (cleared != previous.rect) {
-            grown = Draw(shown, before, width, cleared, meter);
+            grown = Draw(shown, before, width, cleared, lzw);
             extra = grown.bytes > previous.bytes ? grown.bytes - previous.bytes : 0;
         }
         StoredFrame over = Draw(want, base, width,
-                                BoundsWhere(width, height, [&](std::size_t i) { return want[i] != base[i]; }), meter);
+                                BoundsWhere(width, height, [&](std::size_t i) { return want[i] != base[i]; }), lzw);
         if (over.bytes + extra < bestCost) {
             if (cleared != previous.rect)
                 previous = std::move(grown);
@@ -389,49 +504,33 @@ std::vector<StoredFrame> StoredFrames(const std::vector<Indices>& frames, int wi
     return stored;
 }
 
-struct MapDeleter {
-    void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
+// The bytes of a GIF file, each field written as the format names it.
+struct GifWriter {
+    std::vector<std::uint8_t> bytes;
+
+    void Byte(int value) { bytes.push_back(static_cast<std::uint8_t>(value)); }
+    void Unsigned(int value)  // 16 bits, little-endian
+    {
+        Byte(value & 0xFF);
+        Byte(value >> 8);
+    }
+    void Text(const char* text)
+    {
+        for (; *text != '\0'; ++text)
+            Byte(*text);
+    }
+    // Data sub-blocks of at most 255 bytes, then the block terminator.
+    void SubBlocks(const std::vector<std::uint8_t>& data)
+    {
+        for (std::size_t at = 0; at < data.size(); at += 255) {
+            const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+            Byte(static_cast<int>(length));
+            bytes.insert(bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                         data.begin() + static_cast<std::ptrdiff_t>(at + length));
+        }
+        Byte(0);
+    }
 };
-using ColorMap = std::unique_ptr<ColorMapObject, MapDeleter>;
-
-ColorMap MakeMap(const Palette& pal)
-{
-    const int size = 1 << BitsFor(pal.entries.size());
-    std::vector<GifColorType> padded(pal.entries);
-    padded.resize(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
-    ColorMap map(GifMakeMapObject(size, padded.data()));
-    if (!map)
-        throw Exception("out of memory while writing a GIF");
-    return map;
-}
-
-int Append(GifFileType* gif, const GifByteType* data, int length)
-{
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    bytes->insert(bytes->end(), data, data + length);
-    return length;
-}
-
-void Check(int status, GifFileType* gif, const char* what)
-{
-    if (status != GIF_OK)
-        throw Exception(std::string("cannot write the GIF (") + what + "): " + GifErrorString(gif->Error));
-}
-
-// The NETSCAPE2.0 block counts the plays after the first (0: forever); with
-// none, a GIF plays once.
-void PutLoop(GifFileType* gif, int plays)
-{
-    if (plays == 1)
-        return;
-    const int repeats = plays == 0 ? 0 : plays - 1;
-    static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    const GifByteType loop[] = {1, static_cast<GifByteType>(repeats & 0xFF), static_cast<GifByteType>(repeats >> 8)};
-    Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), gif, "loop");
-    Check(EGifPutExtensionBlock(gif, sizeof netscape, netscape), gif, "loop");
-    Check(EGifPutExtensionBlock(gif, sizeof loop, loop), gif, "loop");
-    Check(EGifPutExtensionTrailer(gif), gif, "loop");
-}
 
 } // namespace
 
@@ -450,63 +549,99 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames
         shown.push_back(GifPixelsOf(frame, options));
     }
     const Palette palette = PaletteOf(ColoursOf(shown));
+    // A frame that shows what the one before shows adds its time to it, as
+    // long as the GIF can count that time.
+    const std::vector<int> durations = FrameDurationsMs(options, static_cast<int>(frames.size()));
     std::vector<Indices> indices;
-    for (auto& frame : shown) {
-        indices.push_back(IndicesOf(frame, palette));
-        frame = {};
+    std::vector<int> times;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        Indices frame = IndicesOf(shown[k], palette);
+        shown[k] = {};
+        if (!indices.empty() && frame == indices.back() && times.back() + durations[k] <= MaxDelayMs)
+            times.back() += durations[k];
+        else {
+            indices.push_back(std::move(frame));
+            times.push_back(durations[k]);
+        }
     }
-    LzwMeter meter(BitsFor(palette.entries.size()));
-    const std::vector<StoredFrame> stored = StoredFrames(indices, width, height, meter);
+    Lzw lzw;
+    const std::vector<StoredFrame> stored = StoredFrames(indices, width, height, lzw);
     indices.clear();
 
-    std::vector<std::uint8_t> bytes;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&bytes, Append, &error);
-    if (gif == nullptr)
-        throw Exception(std::string("cannot write the GIF: ") + GifErrorString(error));
-    struct Closer {
-        GifFileType* gif;
-        ~Closer()
-        {
-            if (gif != nullptr)
-                EGifCloseFile(gif, nullptr);
-        }
-    } closer{gif};
-
-    EGifSetGifVersion(gif, true);
-    const ColorMap map = MakeMap(palette);
-    Check(EGifPutScreenDesc(gif, width * scale, height * scale, 8, Transparent, map.get()), gif, "screen");
-    PutLoop(gif, options.loop);
-
-    const std::vector<int> durations = FrameDurationsMs(options, static_cast<int>(stored.size()));
-    std::vector<GifByteType> line;
-    for (std::size_t k = 0; k < stored.size(); ++k) {
-        const StoredFrame& frame = stored[k];
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = frame.disposal;
-        gcb.UserInputFlag = false;
-        gcb.DelayTime = (durations[k] + 5) / 10;  // hundredths of a second, rounded
-        gcb.TransparentColor = Transparent;
-        GifByteType ext[4];
-        const std::size_t extLength = EGifGCBToExtension(&gcb, ext);
-        Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extLength), ext), gif, "frame");
-
-        const Rect r = frame.rect;
-        Check(EGifPutImageDesc(gif, r.x * scale, r.y * scale, r.w * scale, r.h * scale, false, nullptr), gif,
-              "frame");
-        line.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(scale));
-        for (int y = 0; y < r.h; ++y) {
-            const GifByteType* from = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * r.w;
-            for (int x = 0; x < r.w; ++x)
-                std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * scale, scale, from[x]);
-            for (int copy = 0; copy < scale; ++copy)
-                Check(EGifPutLine(gif, line.data(), static_cast<int>(line.size())), gif, "frame");
-        }
+    GifWriter gif;
+    gif.Text("GIF89a");
+    // Logical screen descriptor, with the global colour table of 8-bit colours.
+    const int tableBits = BitsFor(palette.entries.size());
+    gif.Unsigned(width * scale);
+    gif.Unsigned(height * scale);
+    gif.Byte(0x80 | (8 - 1) << 4 | (tableBits - 1));
+    gif.Byte(Transparent);  // background colour index
+    gif.Byte(0);            // pixel aspect ratio: not given
+    for (int e = 0; e < 1 << tableBits; ++e) {
+        const GifColorType c = static_cast<std::size_t>(e) < palette.entries.size()
+                                   ? palette.entries[static_cast<std::size_t>(e)]
+                                   : GifColorType{0, 0, 0};
+        gif.Byte(c.Red);
+        gif.Byte(c.Green);
+        gif.Byte(c.Blue);
     }
 
-    int closeError = 0;
-    closer.gif = nullptr;
-    if (EGifCloseFile(gif, &closeError) != GIF_OK)
-        throw Exception(std::string("cannot write the GIF: ") + GifErrorString(closeError));
-    return bytes;
+    // The NETSCAPE2.0 block counts the plays after the first (0: forever);
+    // without it a GIF plays once.
+    if (options.loop != 1) {
+        gif.Byte(0x21);  // extension
+        gif.Byte(0xFF);  // application
+        gif.Byte(11);
+        gif.Text("NETSCAPE2.0");
+        gif.Byte(3);
+        gif.Byte(1);  // the loop sub-block
+        gif.Unsigned(options.loop == 0 ? 0 : options.loop - 1);
+        gif.Byte(0);
+    }
+
+    Indices line;
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+        const StoredFrame& frame = stored[k];
+        // Graphic control extension: disposal, delay, transparent index.
+        gif.Byte(0x21);
+        gif.Byte(0xF9);
+        gif.Byte(4);
+        const int disposal = k + 1 < stored.size() ? frame.disposal : DISPOSE_DO_NOT;
+        gif.Byte(disposal << 2 | 1);  // the transparent colour flag
+        gif.Unsigned((times[k] + 5) / 10);  // hundredths of a second, rounded
+        gif.Byte(Transparent);
+        gif.Byte(0);
+
+        // Image descriptor: the rectangle, no local colour table, not interlaced.
+        const Rect r = frame.rect;
+        gif.Byte(0x2C);
+        gif.Unsigned(r.x * scale);
+        gif.Unsigned(r.y * scale);
+        gif.Unsigned(r.w * scale);
+        gif.Unsigned(r.h * scale);
+        gif.Byte(0);
+
+        Indices pixels;
+        if (scale == 1) {
+            pixels = frame.pixels;
+        } else {
+            pixels.reserve(frame.pixels.size() * static_cast<std::size_t>(scale * scale));
+            line.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(scale));
+            for (int y = 0; y < r.h; ++y) {
+                const GifByteType* from = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * r.w;
+                for (int x = 0; x < r.w; ++x)
+                    std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * scale, scale, from[x]);
+                for (int copy = 0; copy < scale; ++copy)
+                    pixels.insert(pixels.end(), line.begin(), line.end());
+            }
+        }
+        const int codeSize = CodeSizeFor(pixels);
+        BitPacker packed;
+        lzw.Run(pixels, nullptr, false, codeSize, packed);
+        packed.Flush();
+        gif.Byte(codeSize);
+        gif.SubBlocks(packed.bytes);
+    }
+    gif.Byte(0x3B);  // trailer
+    return std::move(gif.bytes);
 }

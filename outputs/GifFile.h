@@ -15,7 +15,8 @@
 // (one global palette, the 256th entry being the transparent one); else one
 // palette for the run is made by median cut, each entry moved to the nearest
 // colour the run has, so that every pixel still shows a colour of the
-// picture. Each frame after the first stores only the rectangle that changed,
+// picture. A frame that shows what the one before shows adds its time to it.
+// Each frame after the first stores only the rectangle that changed,
 // unchanged pixels transparent where that packs smaller, with the disposal
 // of the frame before it chosen to make the change smallest.
 // Throws Exception when there is no frame.

@@ -58,7 +58,10 @@ std::vector<std::uint8_t> EncodeAnimatedWebp(const std::vector<RgbaImage>& frame
     if (!WebPConfigInit(&config))
         throw Exception("cannot write the WebP: the library does not match its headers");
     config.lossless = 1;
-    config.exact = 1;  // keep the colour under transparent pixels too
+    // The colour under a fully transparent pixel is free for the encoder to
+    // choose (exact off): keeping it costs about a third more bytes for
+    // nothing anyone sees.
+    config.exact = 0;
     if (!WebPValidateConfig(&config))
         throw Exception("cannot write the WebP: the encoder refuses its settings");
 

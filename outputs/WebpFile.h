@@ -8,6 +8,7 @@
 
 // Encodes the transparent frames of a run (all of one size) as a lossless
 // animated WebP, scaled by options.scale, timed and looped as `options` say.
-// Every pixel keeps its colour and opacity exactly. Throws Exception when
+// Every pixel keeps its opacity, and every pixel that is not fully
+// transparent its colour, exactly. Throws Exception when
 // there is no frame or the encoder fails.
 std::vector<std::uint8_t> EncodeAnimatedWebp(const std::vector<RgbaImage>& frames, const AnimationOptions& options);
