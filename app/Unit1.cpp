@@ -134,7 +134,16 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     OutputBmp = AddItem(this, Output1, "BMP");
     OutputPng = AddItem(this, Output1, "PNG");
     OutputGif = AddItem(this, Output1, "GIF");
+    OutputWebp = AddItem(this, Output1, "WebP");
     OutputSheet = AddItem(this, Output1, "Sprite sheet");
+    // How many times larger the PNG frames, GIF, WebP and sheet are; the tag
+    // is the factor. The BMP series is never scaled.
+    OutputScale = AddItem(this, Output1, "Scale");
+    for (int factor : {1, 2, 4, 8})
+        AddItem(this, OutputScale, "×" + std::to_string(factor), factor, true)->OnClick = [this](TObject* Sender) {
+            N3Click(Sender);
+        };
+    OutputScale->Items(0)->SetChecked(true);
     Run1 = AddItem(this, bar, "Run");
     N1->SetChecked(true);
     N3->SetChecked(true);
@@ -151,7 +160,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
         item->OnClick = [this](TObject* Sender) { N1Click(Sender); };
     for (TMenuItem* item : {N3, N4})
         item->OnClick = [this](TObject* Sender) { N3Click(Sender); };
-    for (TMenuItem* item : {OutputBmp, OutputPng, OutputGif, OutputSheet})
+    for (TMenuItem* item : {OutputBmp, OutputPng, OutputGif, OutputWebp, OutputSheet})
         item->OnClick = [this](TObject* Sender) { OutputClick(Sender); };
     Run1->OnClick = [this](TObject* Sender) { Run1Click(Sender); };
     OnDropFile = [this](TObject* Sender, const std::string& fileName) { FormDropFile(Sender, fileName); };
@@ -297,7 +306,12 @@ void TForm1::Run1Click(TObject*)
     outputSet.png = OutputPng->Checked();
     outputSet.gif = OutputGif->Checked();
     outputSet.sheet = OutputSheet->Checked();
-    FrameOutputs outputs(outputSet, frameBasePath);
+    outputSet.webp = OutputWebp->Checked();
+    AnimationOptions animation;
+    for (int i = 0; i < OutputScale->Count(); ++i)
+        if (OutputScale->Items(i)->Checked())
+            animation.scale = OutputScale->Items(i)->Tag();
+    FrameOutputs outputs(outputSet, frameBasePath, animation);
     callbacks.writeFrame = [this, &outputs](const std::string& name) { outputs.WriteFrame(engine, name); };
     callbacks.loopEnded = [this] {
         SetEnabled(true);

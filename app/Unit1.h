@@ -47,7 +47,9 @@ public:
     TMenuItem* OutputBmp;
     TMenuItem* OutputPng;
     TMenuItem* OutputGif;
+    TMenuItem* OutputWebp;
     TMenuItem* OutputSheet;
+    TMenuItem* OutputScale;  // ×1, ×2, ×4, ×8
     TMenuItem* Run1;
     TOpenDialog* OpenDialog1;
     TTimer* Timer1;
