@@ -134,7 +134,16 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     OutputBmp = AddItem(this, Output1, "BMP");
     OutputPng = AddItem(this, Output1, "PNG");
     OutputGif = AddItem(this, Output1, "GIF");
+    OutputWebp = AddItem(this, Output1, "WebP");
     OutputSheet = AddItem(this, Output1, "Sprite sheet");
+    // How many times larger the PNG frames, GIF, WebP and sheet are; the tag
+    // is the factor. The BMP series is never scaled.
+    OutputScale = AddItem(this, Output1, "Scale");
+    for (int factor : {1, 2, 4, 8})
+        AddItem(this, OutputScale, "×" + std::to_string(factor), factor, true)->OnClick = [this](TObject* Sender) {
+            N3Click(Sender);
+        };
+    OutputScale->Items(0)->SetChecked(true);
     N7 = AddItem(this, Output1, "-");
     OutputFolder = AddItem(this, Output1, "Open output folder");
     Run1 = AddItem(this, bar, "Run");
@@ -154,7 +163,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
         item->OnClick = [this](TObject* Sender) { N1Click(Sender); };
     for (TMenuItem* item : {N3, N4})
         item->OnClick = [this](TObject* Sender) { N3Click(Sender); };
-    for (TMenuItem* item : {OutputBmp, OutputPng, OutputGif, OutputSheet})
+    for (TMenuItem* item : {OutputBmp, OutputPng, OutputGif, OutputWebp, OutputSheet})
         item->OnClick = [this](TObject* Sender) { OutputClick(Sender); };
     OutputFolder->OnClick = [this](TObject* Sender) { OutputFolderClick(Sender); };
     Run1->OnClick = [this](TObject* Sender) { Run1Click(Sender); };
@@ -309,7 +318,12 @@ void TForm1::Run1Click(TObject*)
     outputSet.png = OutputPng->Checked();
     outputSet.gif = OutputGif->Checked();
     outputSet.sheet = OutputSheet->Checked();
-    FrameOutputs outputs(outputSet, frameBasePath);
+    outputSet.webp = OutputWebp->Checked();
+    AnimationOptions animation;
+    for (int i = 0; i < OutputScale->Count(); ++i)
+        if (OutputScale->Items(i)->Checked())
+            animation.scale = OutputScale->Items(i)->Tag();
+    FrameOutputs outputs(outputSet, frameBasePath, animation);
     callbacks.writeFrame = [this, &outputs](const std::string& name) { outputs.WriteFrame(engine, name); };
     callbacks.loopEnded = [this] {
         SetEnabled(true);

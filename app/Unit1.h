@@ -47,9 +47,11 @@ public:
     TMenuItem* OutputBmp;
     TMenuItem* OutputPng;
     TMenuItem* OutputGif;
+    TMenuItem* OutputWebp;
     TMenuItem* OutputSheet;
     TMenuItem* N7;
     TMenuItem* OutputFolder;
+    TMenuItem* OutputScale;  // ×1, ×2, ×4, ×8
     TMenuItem* Run1;
     TOpenDialog* OpenDialog1;
     TTimer* Timer1;

@@ -100,6 +100,40 @@ std::optional<PixelPoint> ParsePoint(const std::string& text)
     return PixelPoint{*x, *y};
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "dither", "threshold" or "matte:RRGGBB" (six hexadecimal digits).
+std::optional<AnimationOptions> ParseGifAlpha(const std::string& text, AnimationOptions options)
+{
+    if (text == "dither" || text == "threshold") {
+        options.gifAlpha = text == "dither" ? GifAlpha::Dither : GifAlpha::Threshold;
+        return options;
+    }
+    const std::string prefix = "matte:";
+    if (text.size() != prefix.size() + 6 || text.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    std::uint8_t channel[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int high = HexDigit(text[prefix.size() + 2 * i]);
+        const int low = HexDigit(text[prefix.size() + 2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        channel[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    options.gifAlpha = GifAlpha::Matte;
+    options.matte = Rgba{channel[0], channel[1], channel[2], 255};
+    return options;
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv)
@@ -111,6 +145,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
     std::string order = "asc";
     std::string bg;
     std::vector<std::string> formats = {"bmp"};
+    std::string gifAlpha = "dither";
+    AnimationOptions& animation = line.request.animation;
     line.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxJobs)));
 
     std::vector<std::string> effectNames;
@@ -140,11 +176,44 @@ CommandLine ParseCommandLine(int argc, char** argv)
                    "what to write, comma-separated:\n"
                    "bmp   the frame series BASE_000.bmp ...\n"
                    "png   transparent frames BASE_000.png ...\n"
-                   "gif   one looping animated GIF, BASE.gif\n"
+                   "gif   one animated GIF, BASE.gif\n"
+                   "webp  one lossless animated WebP, BASE.webp\n"
                    "sheet a sprite sheet BASE_sheet.png with the\n"
                    "      Aseprite-style data file BASE_sheet.json")
         ->delimiter(',')
-        ->check(CLI::IsMember({"bmp", "png", "gif", "sheet"}))
+        ->check(CLI::IsMember({"bmp", "png", "gif", "webp", "sheet"}))
+        ->capture_default_str();
+    app.add_option("--scale", animation.scale,
+                   "enlarge the PNG frames, GIF, WebP and sheet N times,\neach pixel an N x N block (never the BMP series)")
+        ->type_name("N")
+        ->check(CLI::Range(AnimationOptions::MinScale, AnimationOptions::MaxScale))
+        ->capture_default_str();
+    app.add_option("--delay", animation.delayMs,
+                   "milliseconds per frame in the GIF, WebP and sheet; the\nGIF keeps hundredths of a second, so its times are\nrounded to the nearest 10 ms")
+        ->type_name("MS")
+        ->check(CLI::Range(AnimationOptions::MinDelayMs, AnimationOptions::MaxDelayMs))
+        ->capture_default_str();
+    app.add_option("--hold-last", animation.holdLastMs,
+                   "the last frame stays MS longer before the animation\nstarts again")
+        ->type_name("MS")
+        ->check(CLI::Range(0, AnimationOptions::MaxHoldLastMs))
+        ->capture_default_str();
+    app.add_option("--loop", animation.loop, "times the GIF and WebP play; 0 forever")
+        ->type_name("N")
+        ->check(CLI::Range(0, AnimationOptions::MaxLoop))
+        ->capture_default_str();
+    app.add_option("--gif-alpha", gifAlpha,
+                   "how the GIF, whose pixels are opaque or transparent,\n"
+                   "shows the fading particles:\n"
+                   "dither        an ordered 4x4 dither of the opacity\n"
+                   "threshold     opaque from opacity 128 up\n"
+                   "matte:RRGGBB  no transparency: over that colour")
+        ->type_name("MODE")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return ParseGifAlpha(text, {}) ? "" : "wants dither, threshold or matte:RRGGBB, not '" + text + "'";
+            },
+            "dither|threshold|matte:RRGGBB"))
         ->capture_default_str();
     app.add_option("--run", line.request.run,
                    "write the N-th run after start-up: N-1 runs without\noutput come first, as repeated runs in the window\ndraw on one random stream")
@@ -177,13 +246,15 @@ CommandLine ParseCommandLine(int argc, char** argv)
     settings.order = order == "asc" ? FrameOrder::Ascending : FrameOrder::Descending;
 
     OutputSet& outputs = line.request.outputs;
-    outputs = OutputSet{false, false, false, false};
+    outputs = OutputSet{false, false, false, false, false};
     for (const std::string& f : formats) {
         outputs.bmp |= f == "bmp";
         outputs.png |= f == "png";
         outputs.gif |= f == "gif";
+        outputs.webp |= f == "webp";
         outputs.sheet |= f == "sheet";
     }
+    animation = *ParseGifAlpha(gifAlpha, animation);
 
     if (!bg.empty()) {
         line.request.bgPixel = ParsePoint(bg);

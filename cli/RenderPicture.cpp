@@ -39,6 +39,8 @@ std::string Summary(const std::string& picture, const Engine& engine, std::int32
         files.push_back(WithExtension(result.firstFile, ".png") + " .. " + WithExtension(result.lastFile, ".png"));
     if (outputs.gif)
         files.push_back(base + ".gif");
+    if (outputs.webp)
+        files.push_back(base + ".webp");
     if (outputs.sheet)
         files.push_back(base + "_sheet.png, " + base + "_sheet.json");
     line += ": ";
@@ -121,7 +123,7 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
             for (int run = 1; run < request.run; ++run)
                 RunAnimation(*engine, settings, callbacks);
 
-            FrameOutputs outputs(request.outputs, settings.frameBasePath);
+            FrameOutputs outputs(request.outputs, settings.frameBasePath, request.animation);
             callbacks.writeFrame = [&](const std::string& name) {
                 if (progress)
                     progress(written + 1, name);

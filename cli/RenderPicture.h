@@ -21,6 +21,7 @@ struct RenderRequest {
     std::optional<PixelPoint> bgPixel;  // --bg; else the picture's default background pixel
     std::string out;                    // --out: a base path, or a folder (see FramePlace)
     OutputSet outputs;
+    AnimationOptions animation;         // --scale, --delay, --hold-last, --loop, --gif-alpha
     int run = 1;                        // --run: the runs before it write nothing
     bool sync = false;                  // --sync: every written file durable before success
 };

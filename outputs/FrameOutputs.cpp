@@ -4,14 +4,13 @@
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
+#include "outputs/WebpFile.h"
 #include "particles/Fixed.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-constexpr int FrameMs = 100;
 
 std::string FileNameOf(const std::string& path)
 {
@@ -45,21 +44,6 @@ RgbaImage RenderTransparentFrame(const Engine& engine)
     return frame;
 }
 
-RgbaImage BitmapWithoutBackground(const Engine& engine)
-{
-    RgbaImage frame;
-    frame.width = engine.imageWidth;
-    frame.height = engine.imageHeight;
-    frame.pixels.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
-    const TCanvas& canvas = engine.workBitmap.Canvas();
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
-            const TColor c = canvas.Pixels(x, y);
-            frame.at(x, y) = c == engine.bgColor ? Rgba{} : Opaque(c, 255);
-        }
-    return frame;
-}
-
 std::string WithExtension(const std::string& bmpName, const std::string& extension)
 {
     const std::string suffix = ".bmp";
@@ -68,7 +52,10 @@ std::string WithExtension(const std::string& bmpName, const std::string& extensi
     return bmpName + extension;
 }
 
-FrameOutputs::FrameOutputs(OutputSet set, std::string basePath) : set_(set), basePath_(std::move(basePath)) {}
+FrameOutputs::FrameOutputs(OutputSet set, std::string basePath, AnimationOptions animation)
+    : set_(set), basePath_(std::move(basePath)), animation_(animation)
+{
+}
 
 void FrameOutputs::WriteFrame(const Engine& engine, const std::string& bmpName)
 {
@@ -76,40 +63,45 @@ void FrameOutputs::WriteFrame(const Engine& engine, const std::string& bmpName)
         engine.workBitmap.SaveToFile(bmpName);
         written_.push_back(bmpName);
     }
-    if (set_.png || set_.sheet) {
-        RgbaImage transparent = RenderTransparentFrame(engine);
-        const std::string pngName = WithExtension(bmpName, ".png");
-        if (set_.png) {
-            WriteFileAtomically(pngName, EncodePng(transparent));
-            written_.push_back(pngName);
-        }
-        if (set_.sheet) {
-            frameNames_.push_back(FileNameOf(pngName));
-            sheetFrames_.push_back(std::move(transparent));
-        }
+    if (!set_.png && !set_.gif && !set_.webp && !set_.sheet)
+        return;
+    RgbaImage transparent = RenderTransparentFrame(engine);
+    const std::string pngName = WithExtension(bmpName, ".png");
+    if (set_.png) {
+        WriteFileAtomically(pngName, EncodePng(ScaledUp(transparent, animation_.scale)));
+        written_.push_back(pngName);
     }
-    if (set_.gif)
-        gifFrames_.push_back(BitmapWithoutBackground(engine));
+    if (set_.gif || set_.webp || set_.sheet) {
+        frameNames_.push_back(FileNameOf(pngName));
+        frames_.push_back(std::move(transparent));
+    }
 }
 
 void FrameOutputs::Finish()
 {
-    if (set_.gif && !gifFrames_.empty()) {
-        const std::string name = basePath_ + ".gif";
-        WriteFileAtomically(name, EncodeAnimatedGif(gifFrames_, FrameMs / 10));
-        written_.push_back(name);
+    if (!frames_.empty()) {
+        if (set_.gif) {
+            const std::string name = basePath_ + ".gif";
+            WriteFileAtomically(name, EncodeAnimatedGif(frames_, animation_));
+            written_.push_back(name);
+        }
+        if (set_.webp) {
+            const std::string name = basePath_ + ".webp";
+            WriteFileAtomically(name, EncodeAnimatedWebp(frames_, animation_));
+            written_.push_back(name);
+        }
+        if (set_.sheet) {
+            const std::string png = basePath_ + "_sheet.png";
+            const std::string json = basePath_ + "_sheet.json";
+            WriteFileAtomically(png, EncodePng(ScaledUp(ComposeSheet(frames_), animation_.scale)));
+            const std::string text = SheetJson(frameNames_, frames_.front().width * animation_.scale,
+                                               frames_.front().height * animation_.scale, FileNameOf(png),
+                                               animation_.delayMs, animation_.holdLastMs);
+            WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
+            written_.push_back(png);
+            written_.push_back(json);
+        }
     }
-    if (set_.sheet && !sheetFrames_.empty()) {
-        const std::string png = basePath_ + "_sheet.png";
-        const std::string json = basePath_ + "_sheet.json";
-        WriteFileAtomically(png, EncodePng(ComposeSheet(sheetFrames_)));
-        const std::string text =
-            SheetJson(frameNames_, sheetFrames_.front().width, sheetFrames_.front().height, FileNameOf(png), FrameMs);
-        WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
-        written_.push_back(png);
-        written_.push_back(json);
-    }
-    gifFrames_.clear();
-    sheetFrames_.clear();
+    frames_.clear();
     frameNames_.clear();
 }

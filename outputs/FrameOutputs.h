@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Rgba.h"
+#include "outputs/AnimationOptions.h"
 #include "particles/Engine.h"
 
 #include <string>
@@ -12,8 +13,9 @@ struct OutputSet {
     bool png = false;    // a numbered transparent PNG series with the same numbers
     bool gif = false;    // one animated GIF, BASE.gif
     bool sheet = false;  // one sprite sheet, BASE_sheet.png and BASE_sheet.json
+    bool webp = false;   // one animated WebP, BASE.webp
 
-    bool Any() const { return bmp || png || gif || sheet; }
+    bool Any() const { return bmp || png || gif || sheet || webp; }
     friend bool operator==(const OutputSet&, const OutputSet&) = default;
 };
 
@@ -23,21 +25,19 @@ struct OutputSet {
 // a shared pixel as in the BMP frame.
 RgbaImage RenderTransparentFrame(const Engine& engine);
 
-// workBitmap as it is now, with every pixel of bgColor transparent.
-RgbaImage BitmapWithoutBackground(const Engine& engine);
-
 // Writes the frames of one run in the chosen forms: the series file by file
-// as each frame is shown, the GIF and the sheet at the end. Every file is
-// written atomically.
+// as each frame is shown, the GIF, the WebP and the sheet at the end, all
+// but the BMP series made from the transparent frames as `animation` says.
+// Every file is written atomically.
 class FrameOutputs {
 public:
-    FrameOutputs(OutputSet set, std::string basePath);
+    FrameOutputs(OutputSet set, std::string basePath, AnimationOptions animation = {});
 
     // Writes the frame drawn just now (the engine's workBitmap and pool as
     // drawn); `bmpName` is the frame's BMP file name.
     void WriteFrame(const Engine& engine, const std::string& bmpName);
-    // Writes the GIF and the sheet of the frames so far; nothing when the run
-    // showed no frame.
+    // Writes the GIF, the WebP and the sheet of the frames so far; nothing
+    // when the run showed no frame.
     void Finish();
 
     // Every file written so far, in order.
@@ -46,8 +46,8 @@ public:
 private:
     OutputSet set_;
     std::string basePath_;
-    std::vector<RgbaImage> gifFrames_;
-    std::vector<RgbaImage> sheetFrames_;
+    AnimationOptions animation_;
+    std::vector<RgbaImage> frames_;  // the transparent frames, unscaled, for the GIF, WebP and sheet
     std::vector<std::string> frameNames_;
     std::vector<std::string> written_;
 };

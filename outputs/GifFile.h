@@ -1,14 +1,23 @@
 #pragma once
 
 #include "image/Rgba.h"
+#include "outputs/AnimationOptions.h"
 
 #include <cstdint>
 #include <vector>
 
-// Encodes frames of equal size as an animated GIF that loops forever, each
-// frame shown for `delayCs` hundredths of a second. Pixels with alpha 0 are
-// transparent; the others are taken opaque. The colours are kept exactly when
-// all frames together use at most 255 (one global palette) or each frame
-// does (a local palette per frame); only otherwise are they reduced by
-// giflib's median-cut quantiser. Throws Exception when there is no frame.
-std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames, int delayCs);
+// Encodes the transparent frames of a run (all of one size) as an animated
+// GIF, scaled by options.scale, timed and looped as `options` say. The
+// opacity becomes opaque-or-transparent by options.gifAlpha; an opaque pixel
+// of a Dither or Threshold GIF keeps its colour.
+//
+// The colours are kept exactly when the whole run uses at most 255 of them
+// (one global palette, the 256th entry being the transparent one); else one
+// palette for the run is made by median cut, each entry moved to the nearest
+// colour the run has, so that every pixel still shows a colour of the
+// picture. A frame that shows what the one before shows adds its time to it.
+// Each frame after the first stores only the rectangle that changed,
+// unchanged pixels transparent where that packs smaller, with the disposal
+// of the frame before it chosen to make the change smallest.
+// Throws Exception when there is no frame.
+std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames, const AnimationOptions& options);

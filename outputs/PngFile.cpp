@@ -4,6 +4,10 @@
 
 #include <png.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 // Frees the simplified-API state on every path out.
@@ -23,12 +27,19 @@ std::vector<std::uint8_t> EncodePng(const RgbaImage& image)
     png.image.width = static_cast<png_uint_32>(image.width);
     png.image.height = static_cast<png_uint_32>(image.height);
     png.image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png.image, nullptr, &size, 0, image.pixels.data(), 0, nullptr))
+    // One pass into a stream that grows as libpng writes.
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    if (stream == nullptr)
+        throw Exception("cannot encode a PNG picture: out of memory");
+    const bool written = png_image_write_to_stdio(&png.image, stream, 0, image.pixels.data(), 0, nullptr) != 0;
+    const bool closed = std::fclose(stream) == 0;
+    const std::unique_ptr<char, decltype(&std::free)> owned(buffer, &std::free);
+    if (!written)
         throw Exception(std::string("cannot encode a PNG picture: ") + png.image.message);
-    std::vector<std::uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&png.image, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr))
-        throw Exception(std::string("cannot encode a PNG picture: ") + png.image.message);
-    bytes.resize(size);
+    if (!closed)
+        throw Exception("cannot encode a PNG picture: out of memory");
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
     return bytes;
 }

@@ -36,7 +36,7 @@ RgbaImage ComposeSheet(const std::vector<RgbaImage>& frames)
 }
 
 std::string SheetJson(const std::vector<std::string>& frameNames, int frameWidth, int frameHeight,
-                      const std::string& imageName, int durationMs)
+                      const std::string& imageName, int durationMs, int holdLastMs)
 {
     const int count = static_cast<int>(frameNames.size());
     nlohmann::json frames = nlohmann::json::array();
@@ -50,7 +50,7 @@ std::string SheetJson(const std::vector<std::string>& frameNames, int frameWidth
             {"trimmed", false},
             {"spriteSourceSize", Rect(0, 0, frameWidth, frameHeight)},
             {"sourceSize", {{"w", frameWidth}, {"h", frameHeight}}},
-            {"duration", durationMs},
+            {"duration", i + 1 == count ? durationMs + holdLastMs : durationMs},
         });
     }
     const nlohmann::json doc = {

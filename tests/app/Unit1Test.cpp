@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImage>
 #include <QMimeData>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -628,6 +629,29 @@ private slots:
         QVERIFY(!files.contains("out_000.bmp"));
         QCOMPARE(files.filter(QRegularExpression("^out_[0-9A-F]{3}\\.png$")).size() + 4, files.size());
         QVERIFY(SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap));
+    }
+
+    void scale_items_tick_one_and_enlarge_the_shared_outputs()
+    {
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "big.bmp"));
+        TMenuItem* f1 = form()->OutputScale->Items(0);
+        TMenuItem* f4 = form()->OutputScale->Items(2);
+        QCOMPARE(form()->OutputScale->Count(), 4);
+        QVERIFY(f1->Checked());
+        f4->Action()->trigger();
+        QVERIFY(f4->Checked());
+        QVERIFY(!f1->Checked());
+        QVERIFY(form()->OutputBmp->Checked());  // the output items keep their ticks
+        form()->OutputPng->Action()->trigger();
+        form()->OutputWebp->Action()->trigger();
+        form()->frameTick = true;
+        form()->Run1->Action()->trigger();
+        const QImage bmp(dir.filePath("big_000.bmp"));
+        const QImage png(dir.filePath("big_000.png"));
+        QVERIFY(!bmp.isNull() && !png.isNull());
+        QCOMPARE(png.size(), bmp.size() * 4);
+        QVERIFY(FilesIn(dir.path()).contains("big.webp"));
     }
 
     // --- the background pick ------------------------------------------------

@@ -5,6 +5,7 @@
 #include "particles/Random.h"
 #include "outputs/PngFile.h"
 #include "runloop/RunLoop.h"
+#include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"bg_past_the_right_edge", {Pic, "--bg", "40,0"}, 2, "--bg 40,0 lies outside the 40x30 picture"},
         BadCase{"bg_past_the_bottom", {Pic, "--bg", "0,30"}, 2, "outside the 40x30 picture"},
         BadCase{"bg_negative", {Pic, "--bg", "-1,5"}, 2, "outside the 40x30 picture"},
-        BadCase{"unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "--format: jpg not in {bmp,png,gif,sheet}"},
+        BadCase{"unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "--format: jpg not in {bmp,png,gif,webp,sheet}"},
+        BadCase{"scale_17", {Pic, "--scale", "17"}, 2, "--scale: Value 17 not in range 1 to 16"},
+        BadCase{"delay_under_10", {Pic, "--delay", "5"}, 2, "--delay: Value 5 not in range 10 to 60000"},
+        BadCase{"loop_negative", {Pic, "--loop", "-1"}, 2, "--loop: Value -1 not in range 0 to 65535"},
+        BadCase{"matte_five_digits", {Pic, "--gif-alpha", "matte:12345"}, 2,
+                "--gif-alpha: wants dither, threshold or matte:RRGGBB, not 'matte:12345'"},
+        BadCase{"matte_not_hex", {Pic, "--gif-alpha", "matte:12345G"}, 2, "not 'matte:12345G'"},
         BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: Value 0 not in range 1 to 100000"},
         BadCase{"missing_picture", {"{dir}/nothing.bmp"}, 1, "nothing.bmp: cannot open the file: No such file"},
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
@@ -607,24 +614,38 @@ TEST_F(Render, run_2_writes_the_second_run_of_one_process)
         EXPECT_EQ(ReadBytes(f), second[f.string()]) << f;
 }
 
+// What a GIF made with --gif-alpha dither shows of a PNG frame's pixel.
+Rgba Dithered(const Rgba& p, int x, int y)
+{
+    constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    return p.a > 16 * bayer[y % 4][x % 4] + 8 ? Rgba{p.r, p.g, p.b, 255} : Rgba{};
+}
+
 TEST_F(Render, every_output_agrees_with_the_bmp_frames)
 {
-    // Few enough colours, faded ones included, for the GIF to keep them exactly.
+    // Few enough colours for the GIF to keep them exactly.
     Picture("face.bmp", 40, 32, [](int x, int y) -> TColor {
         if ((x - 20) * (x - 20) + (y - 16) * (y - 16) >= 140)
             return clWhite;
         return RGBColor(static_cast<std::uint8_t>(x / 10 * 60), static_cast<std::uint8_t>(y / 8 * 50), 30);
     });
-    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,png,gif,sheet", "-e", "burst", "-p", "2"});
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,png,gif,webp,sheet", "-e", "burst", "-p", "2"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find((dir / "face.gif").string()), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find((dir / "face.webp").string()), std::string::npos) << o.out;
     const std::vector<fs::path> frames = Frames();
     ASSERT_GT(frames.size(), 2u);
     const TColor bg = clWhite;
+    const std::vector<int> times(frames.size(), 100);
 
-    const PillowPicture gif = DecodeFileWithPillow((dir / "face.gif").string());
-    EXPECT_EQ(gif.header, "duration 100 loop 0");
-    ASSERT_EQ(gif.frames.size(), frames.size());
+    const PeerAnimation gifRead = DecodeGifWithGiflib((dir / "face.gif").string());
+    EXPECT_EQ(gifRead.loop, 0);
+    const std::vector<RgbaImage> gif = FramesAtTimes(gifRead, times);
+    ASSERT_EQ(gif.size(), frames.size());
+    const PeerAnimation webpRead = DecodeWebpWithLibwebp(ReadBytes(dir / "face.webp"));
+    EXPECT_EQ(webpRead.loop, 0);
+    const std::vector<RgbaImage> webp = FramesAtTimes(webpRead, times);
+    ASSERT_EQ(webp.size(), frames.size());
     const PillowPicture sheet = DecodeFileWithPillow((dir / "face_sheet.png").string());
     ASSERT_EQ(sheet.frames.size(), 1u);
     const auto json = nlohmann::json::parse(ReadText(dir / "face_sheet.json"));
@@ -654,14 +675,111 @@ TEST_F(Render, every_output_agrees_with_the_bmp_frames)
                 ASSERT_NEAR(over(p.r, RedOf(bg)), RedOf(want), 2) << pngName << " " << x << "," << y;
                 ASSERT_NEAR(over(p.g, GreenOf(bg)), GreenOf(want), 2) << pngName << " " << x << "," << y;
                 ASSERT_NEAR(over(p.b, BlueOf(bg)), BlueOf(want), 2) << pngName << " " << x << "," << y;
-                // GIF: exact, with the background transparent.
-                const Rgba g = gif.frames[f].at(x, y);
-                if (want == bg)
-                    ASSERT_EQ(g.a, 0) << "gif frame " << f << " " << x << "," << y;
-                else
-                    ASSERT_EQ(g, (Rgba{RedOf(want), GreenOf(want), BlueOf(want), 255}))
-                        << "gif frame " << f << " " << x << "," << y;
+                // GIF: the PNG frame dithered; WebP: the PNG frame.
+                ASSERT_EQ(gif[f].at(x, y), Dithered(p, x, y)) << "gif frame " << f << " " << x << "," << y;
+                const Rgba w = webp[f].at(x, y);
+                ASSERT_EQ(w.a, p.a) << "webp frame " << f << " " << x << "," << y;
+                if (p.a != 0) {
+                    ASSERT_EQ(w, p) << "webp frame " << f << " " << x << "," << y;
+                }
                 // Sheet: the rectangle holds the PNG frame.
+                ASSERT_EQ(sheet.frames[0].at(sx + x, sy + y), p) << "sheet frame " << f;
+            }
+    }
+}
+
+struct ColourCase {
+    const char* name;
+    bool transparentPng;
+    const char* gifAlpha;
+};
+
+class GifColours : public Render, public ::testing::WithParamInterface<ColourCase> {};
+
+// A sprite of a few greens with two white and two black eyes, as a
+// transparent PNG or as a BMP on magenta; the GIF must show no other colour.
+TEST_P(GifColours, every_opaque_gif_pixel_has_a_colour_of_the_picture)
+{
+    RgbaImage sprite;
+    sprite.width = 32;
+    sprite.height = 32;
+    sprite.pixels.resize(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if ((x - 16) * (x - 16) * 100 + (y - 20) * (y - 20) * 196 <= 19600 && y < 31)
+                sprite.at(x, y) = Rgba{40, static_cast<std::uint8_t>(140 + (y % 4) * 25), 60, 255};
+    for (int x : {12, 20}) {
+        sprite.at(x, 18) = Rgba{255, 255, 255, 255};
+        sprite.at(x, 19) = Rgba{0, 0, 0, 255};
+    }
+    std::string name = "slime.png";
+    if (GetParam().transparentPng) {
+        const std::vector<std::uint8_t> bytes = EncodePng(sprite);
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    } else {
+        name = "slime.bmp";
+        Picture(name, 32, 32, [&](int x, int y) {
+            const Rgba p = sprite.at(x, y);
+            return p.a == 0 ? RGBColor(255, 0, 255) : RGBColor(p.r, p.g, p.b);
+        });
+    }
+    const Outcome o = Run({"{dir}/" + name, "-q", "-e", "burst", "-p", "2", "-f", "gif", "--gif-alpha",
+                           GetParam().gifAlpha});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const PeerAnimation gif = DecodeGifWithGiflib((dir / "slime.gif").string());
+    ASSERT_GT(gif.frames.size(), 2u);
+    long opaque = 0;
+    for (const RgbaImage& frame : gif.frames)
+        for (const Rgba& p : frame.pixels)
+            if (p.a != 0) {
+                ++opaque;
+                ASSERT_NE(std::find(sprite.pixels.begin(), sprite.pixels.end(), p), sprite.pixels.end())
+                    << int{p.r} << "," << int{p.g} << "," << int{p.b};
+            }
+    EXPECT_GT(opaque, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, GifColours,
+                         ::testing::Values(ColourCase{"png_dither", true, "dither"},
+                                           ColourCase{"png_threshold", true, "threshold"},
+                                           ColourCase{"bmp_dither", false, "dither"},
+                                           ColourCase{"bmp_threshold", false, "threshold"}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(Render, scale_and_timing_reach_the_png_frames_and_the_sheet)
+{
+    Sprite("face.bmp", 20, 16);
+    const Outcome o = Run({"{dir}/face.bmp", "-q", "-e", "burst", "-f", "bmp,png,sheet", "--scale", "4", "--delay",
+                           "40", "--hold-last", "500"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<fs::path> frames = Frames();
+    ASSERT_GT(frames.size(), 1u);
+    const auto json = nlohmann::json::parse(ReadText(dir / "face_sheet.json"));
+    const PillowPicture sheet = DecodeFileWithPillow((dir / "face_sheet.png").string());
+    ASSERT_EQ(sheet.frames.size(), 1u);
+    EXPECT_EQ(json["meta"]["size"]["w"], sheet.frames[0].width);
+    EXPECT_EQ(json["meta"]["size"]["h"], sheet.frames[0].height);
+    ASSERT_EQ(json["frames"].size(), frames.size());
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        TBitmap bmp;
+        bmp.LoadFromFile(frames[f].string());
+        EXPECT_EQ(bmp.Width(), 20);  // the BMP series is never scaled
+        fs::path pngName = frames[f];
+        pngName.replace_extension(".png");
+        const PillowPicture png = DecodeFileWithPillow(pngName.string());
+        ASSERT_EQ(png.frames.size(), 1u);
+        ASSERT_EQ(png.frames[0].width, 80);
+        ASSERT_EQ(png.frames[0].height, 64);
+        const auto& entry = json["frames"][f];
+        EXPECT_EQ(entry["duration"], f + 1 == frames.size() ? 540 : 40);
+        const int sx = entry["frame"]["x"], sy = entry["frame"]["y"];
+        ASSERT_EQ(entry["frame"]["w"], 80);
+        ASSERT_EQ(entry["frame"]["h"], 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const Rgba p = png.frames[0].at(x, y);
+                ASSERT_EQ(p, png.frames[0].at(x / 4 * 4, y / 4 * 4)) << pngName << " " << x << "," << y;
                 ASSERT_EQ(sheet.frames[0].at(sx + x, sy + y), p) << "sheet frame " << f;
             }
     }

@@ -49,6 +49,8 @@ if [ "$with_window" = 1 ]; then
   ((${#items[@]} >= 10)) || fail "found only ${#items[@]} menu items in app/Unit1.cpp"
   source_text=$(gzip -dc "$window_page")
   for item in "${items[@]}"; do
+    # A separator line, and the scale factors, which the Scale entry lists.
+    [ "$item" = "-" ] || [ "$item" = "×" ] && continue
     grep -qxF ".B $item" <<<"$source_text" || fail "the window's page has no entry for the menu item $item"
   done
 fi

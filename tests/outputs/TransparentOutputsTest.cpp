@@ -3,16 +3,20 @@
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
+#include "outputs/WebpFile.h"
 #include "particles/Particle.h"
+#include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -128,64 +132,296 @@ TEST_F(TransparentFrames, png_encoding_reads_back_the_same_in_pillow)
     EXPECT_EQ(decoded[0].pixels, frame.pixels);
 }
 
-std::vector<RgbaImage> FramesWithColours(int frames, int coloursPerFrame, int firstColour)
-{
-    std::vector<RgbaImage> out;
-    int colour = firstColour;
-    for (int f = 0; f < frames; ++f) {
-        RgbaImage img = Solid(20, 20, Rgba{});
-        for (int k = 0; k < coloursPerFrame; ++k, ++colour)
-            img.pixels[static_cast<std::size_t>(k)] = {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
-                                                       static_cast<std::uint8_t>(k * 7), 255};
-        out.push_back(std::move(img));
+// Writes `bytes` to a file of its own for the peer decoders; removes it at the end.
+class TempFile {
+public:
+    explicit TempFile(const std::vector<std::uint8_t>& bytes)
+    {
+        char name[] = "/tmp/ponyaran-anim-XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        std::FILE* f = fdopen(fd, "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        path_ = name;
     }
-    return out;
-}
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& Path() const { return path_; }
 
-struct GifCase {
-    const char* what;
-    int frames;
-    int coloursPerFrame;
+private:
+    std::string path_;
 };
 
-class AnimatedGif : public ::testing::TestWithParam<GifCase> {};
-
-TEST_P(AnimatedGif, keeps_exact_colours_and_transparency_when_they_fit)
+// A run in small: particles of a few colours that move, fade through every
+// opacity and die, on a transparent background; some frames repeat.
+std::vector<RgbaImage> FadingFrames(int w = 12, int h = 10, int count = 9)
 {
-    const auto frames = FramesWithColours(GetParam().frames, GetParam().coloursPerFrame, 3);
-    std::string header;
-    const auto decoded = DecodeWithPillow(EncodeAnimatedGif(frames, 10), &header);
-    EXPECT_EQ(header, "duration 100 loop 0");
-    ASSERT_EQ(decoded.size(), frames.size());
+    const Rgba colours[] = {{200, 30, 40, 0}, {10, 220, 90, 0}, {255, 255, 255, 0}, {0, 0, 0, 0}, {90, 90, 250, 0}};
+    std::vector<RgbaImage> frames;
+    for (int f = 0; f < count; ++f) {
+        RgbaImage img = Solid(w, h, Rgba{});
+        if (f != 4) {  // frame 4 repeats frame 3
+            for (int i = 0; i < w * h; ++i) {
+                const int life = (i * 7 + f * 5) % 11 - f / 3;
+                if (life <= 0 || (i + f) % 3 == 0)
+                    continue;
+                Rgba p = colours[i % 5];
+                p.a = static_cast<std::uint8_t>(std::min(255, 23 * life + (i % 4) * 8));
+                img.pixels[static_cast<std::size_t>((i + f) % (w * h))] = p;
+            }
+        } else {
+            img = frames.back();
+        }
+        frames.push_back(std::move(img));
+    }
+    return frames;
+}
+
+constexpr int Bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// What a GIF pixel must be: the picture colour, opaque, or transparent.
+Rgba GifRule(const Rgba& p, int x, int y, const AnimationOptions& o)
+{
+    switch (o.gifAlpha) {
+    case GifAlpha::Dither:
+        return p.a > 16 * Bayer[y % 4][x % 4] + 8 ? Rgba{p.r, p.g, p.b, 255} : Rgba{};
+    case GifAlpha::Threshold:
+        return p.a >= 128 ? Rgba{p.r, p.g, p.b, 255} : Rgba{};
+    case GifAlpha::Matte: {
+        const auto over = [&](int c, int m) { return static_cast<std::uint8_t>((c * p.a + m * (255 - p.a) + 127) / 255); };
+        return {over(p.r, o.matte.r), over(p.g, o.matte.g), over(p.b, o.matte.b), 255};
+    }
+    }
+    return {};
+}
+
+std::vector<int> Durations(const AnimationOptions& o, std::size_t frames)
+{
+    std::vector<int> d(frames, o.delayMs);
+    d.back() += o.holdLastMs;
+    return d;
+}
+
+// Transparent pixels compare equal whatever colour they hide.
+bool SameShown(const Rgba& a, const Rgba& b) { return a.a == 0 ? b.a == 0 : a == b; }
+
+enum class Peer { Pillow, Libraries };
+
+struct AlphaCase {
+    const char* name;
+    GifAlpha alpha;
+    Peer peer;
+};
+
+template <class Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& c)
+{
+    return c.param.name;
+}
+
+class GifAlphaRule : public ::testing::TestWithParam<AlphaCase> {};
+
+TEST_P(GifAlphaRule, every_shown_frame_follows_the_rule_in_a_peer_decoder)
+{
+    AnimationOptions o;
+    o.gifAlpha = GetParam().alpha;
+    o.matte = Rgba{30, 60, 90, 255};
+    const std::vector<RgbaImage> frames = FadingFrames();
+    const std::vector<std::uint8_t> gif = EncodeAnimatedGif(frames, o);
+    const TempFile file(gif);
+    std::vector<RgbaImage> shown;
+    if (GetParam().peer == Peer::Pillow) {
+        // Pillow gives each frame's time only for the first; the frames come
+        // as stored, a repeated frame joined to the one before.
+        shown = DecodeFileWithPillow(file.Path()).frames;
+        shown.insert(shown.begin() + 4, shown[3]);
+    } else {
+        shown = FramesAtTimes(DecodeGifWithGiflib(file.Path()), Durations(o, frames.size()));
+    }
+    ASSERT_EQ(shown.size(), frames.size());
+    int opaque = 0, transparent = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        for (int y = 0; y < frames[f].height; ++y)
+            for (int x = 0; x < frames[f].width; ++x) {
+                const Rgba want = GifRule(frames[f].at(x, y), x, y, o);
+                ASSERT_EQ(shown[f].at(x, y), want) << "frame " << f << " at " << x << "," << y;
+                (want.a == 0 ? transparent : opaque)++;
+            }
+    if (o.gifAlpha != GifAlpha::Matte) {
+        EXPECT_GT(transparent, 0);
+    }
+    EXPECT_GT(opaque, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, GifAlphaRule,
+    ::testing::Values(AlphaCase{"dither_in_pillow", GifAlpha::Dither, Peer::Pillow},
+                      AlphaCase{"dither_in_giflib", GifAlpha::Dither, Peer::Libraries},
+                      AlphaCase{"threshold_in_pillow", GifAlpha::Threshold, Peer::Pillow},
+                      AlphaCase{"threshold_in_giflib", GifAlpha::Threshold, Peer::Libraries},
+                      AlphaCase{"matte_in_pillow", GifAlpha::Matte, Peer::Pillow},
+                      AlphaCase{"matte_in_giflib", GifAlpha::Matte, Peer::Libraries}),
+    NameOf<AlphaCase>);
+
+TEST(GifDither, a_patch_of_one_opacity_shows_that_share_of_its_pixels)
+{
+    for (int alpha : {32, 96, 128, 200}) {
+        AnimationOptions o;
+        const TempFile file(EncodeAnimatedGif({Solid(16, 16, Rgba{9, 8, 7, static_cast<std::uint8_t>(alpha)})}, o));
+        const auto shown = DecodeGifWithGiflib(file.Path()).frames;
+        ASSERT_EQ(shown.size(), 1u);
+        const auto opaque = std::count_if(shown[0].pixels.begin(), shown[0].pixels.end(), [](Rgba p) { return p.a; });
+        EXPECT_NEAR(static_cast<double>(opaque) / 256.0, alpha / 256.0, 1.0 / 16) << "opacity " << alpha;
+    }
+}
+
+TEST(GifPalette, too_many_colours_still_show_only_colours_of_the_run)
+{
+    RgbaImage rich = Solid(24, 20, Rgba{});
+    for (std::size_t i = 0; i < 470; ++i)
+        rich.pixels[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2),
+                          static_cast<std::uint8_t>(255 - i / 3), 255};
+    RgbaImage later = rich;
+    std::rotate(later.pixels.begin(), later.pixels.begin() + 7, later.pixels.end());
+    const TempFile file(EncodeAnimatedGif({rich, later}, AnimationOptions{}));
+    const auto shown = DecodeGifWithGiflib(file.Path()).frames;
+    ASSERT_EQ(shown.size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f) {
+        const RgbaImage& source = f == 0 ? rich : later;
+        for (std::size_t i = 0; i < source.pixels.size(); ++i) {
+            const Rgba p = source.pixels[i];
+            const Rgba g = shown[f].pixels[i];
+            ASSERT_EQ(g.a, p.a) << i;
+            if (p.a == 0)
+                continue;
+            EXPECT_NE(std::find(rich.pixels.begin(), rich.pixels.end(), g), rich.pixels.end()) << i;
+            EXPECT_NEAR(g.r, p.r, 24) << i;
+            EXPECT_NEAR(g.g, p.g, 24) << i;
+            EXPECT_NEAR(g.b, p.b, 24) << i;
+        }
+    }
+}
+
+struct TimingCase {
+    const char* name;
+    int delayMs, holdLastMs, loop;
+    std::vector<int> gifDurationsMs;  // GIF keeps hundredths
+    std::optional<int> gifLoop;       // the NETSCAPE count: plays after the first
+};
+
+class Timing : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(Timing, reads_back_from_the_gif_and_the_webp)
+{
+    const TimingCase& c = GetParam();
+    AnimationOptions o;
+    o.delayMs = c.delayMs;
+    o.holdLastMs = c.holdLastMs;
+    o.loop = c.loop;
+    std::vector<RgbaImage> frames;
+    for (int f = 0; f < 3; ++f) {
+        frames.push_back(Solid(4, 3, Rgba{}));
+        frames.back().at(f, 1) = Rgba{1, 2, 3, 255};
+    }
+    const TempFile gif(EncodeAnimatedGif(frames, o));
+    const PeerAnimation g = DecodeGifWithGiflib(gif.Path());
+    EXPECT_EQ(g.durationsMs, c.gifDurationsMs);
+    EXPECT_EQ(g.loop, c.gifLoop);
+
+    const PeerAnimation w = DecodeWebpWithLibwebp(EncodeAnimatedWebp(frames, o));
+    EXPECT_EQ(w.durationsMs, Durations(o, 3));
+    EXPECT_EQ(w.loop, c.loop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Timing,
+    ::testing::Values(TimingCase{"defaults_loop_forever", 100, 0, 0, {100, 100, 100}, 0},
+                      TimingCase{"held_last_frame_plays_three_times", 40, 1000, 3, {40, 40, 1040}, 2},
+                      TimingCase{"gif_rounds_to_hundredths_plays_once", 15, 4, 1, {20, 20, 20}, std::nullopt},
+                      TimingCase{"gif_rounds_down", 64, 0, 2, {60, 60, 60}, 1}),
+    NameOf<TimingCase>);
+
+TEST(GifFrames, a_frame_like_the_one_before_adds_its_time_to_it)
+{
+    AnimationOptions o;
+    o.delayMs = 50;
+    const std::vector<RgbaImage> frames = FadingFrames();
+    const TempFile file(EncodeAnimatedGif(frames, o));
+    const PeerAnimation g = DecodeGifWithGiflib(file.Path());
+    ASSERT_EQ(g.frames.size(), frames.size() - 1);
+    EXPECT_EQ(g.durationsMs[3], 100);
+    EXPECT_EQ(g.durationsMs[4], 50);
+}
+
+TEST(Webp, frames_read_back_equal_the_png_frames_in_pillow_and_libwebp)
+{
+    AnimationOptions o;
+    const std::vector<RgbaImage> frames = FadingFrames();
+    const std::vector<std::uint8_t> webp = EncodeAnimatedWebp(frames, o);
+    const std::vector<RgbaImage> byLibwebp = FramesAtTimes(DecodeWebpWithLibwebp(webp), Durations(o, frames.size()));
+    PillowPicture pillow = DecodeFileWithPillow(TempFile(webp).Path());
+    EXPECT_NE(pillow.header.find("loop 0"), std::string::npos) << pillow.header;
+    // Pillow gives the frames as stored: the repeated frame is joined to the one before.
+    ASSERT_EQ(pillow.frames.size(), frames.size() - 1);
+    pillow.frames.insert(pillow.frames.begin() + 4, pillow.frames[3]);
+    ASSERT_EQ(byLibwebp.size(), frames.size());
     for (std::size_t f = 0; f < frames.size(); ++f)
         for (std::size_t i = 0; i < frames[f].pixels.size(); ++i) {
-            const Rgba want = frames[f].pixels[i];
-            const Rgba got = decoded[f].pixels[i];
-            if (want.a == 0)
-                ASSERT_EQ(got.a, 0) << "frame " << f << " pixel " << i;
-            else
-                ASSERT_EQ(got, want) << "frame " << f << " pixel " << i;
+            ASSERT_TRUE(SameShown(frames[f].pixels[i], byLibwebp[f].pixels[i])) << "libwebp frame " << f << " " << i;
+            ASSERT_TRUE(SameShown(frames[f].pixels[i], pillow.frames[f].pixels[i])) << "Pillow frame " << f << " " << i;
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, AnimatedGif,
-                         ::testing::Values(GifCase{"one global palette", 4, 60},
-                                           GifCase{"a local palette per frame", 3, 200}));
+enum class Form { Gif, Webp, Png, Sheet };
 
-TEST(AnimatedGifQuantised, reduces_only_a_frame_with_too_many_colours)
+class ScaleFour : public ::testing::TestWithParam<Form> {};
+
+// The frames of `form` as a peer decoder reads them.
+std::vector<RgbaImage> Made(Form form, const std::vector<RgbaImage>& frames, const AnimationOptions& o)
 {
-    RgbaImage rich = Solid(20, 20, Rgba{});
-    for (std::size_t i = 0; i < 399; ++i)
-        rich.pixels[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(255 - i / 3), 255};
-    const auto decoded = DecodeWithPillow(EncodeAnimatedGif({rich}, 10));
-    ASSERT_EQ(decoded.size(), 1u);
-    EXPECT_EQ(decoded[0].pixels[399].a, 0);
-    for (std::size_t i = 0; i < 399; ++i) {
-        ASSERT_EQ(decoded[0].pixels[i].a, 255);
-        EXPECT_NEAR(decoded[0].pixels[i].r, rich.pixels[i].r, 24) << i;
-        EXPECT_NEAR(decoded[0].pixels[i].b, rich.pixels[i].b, 24) << i;
+    switch (form) {
+    case Form::Gif:
+        return FramesAtTimes(DecodeGifWithGiflib(TempFile(EncodeAnimatedGif(frames, o)).Path()),
+                             Durations(o, frames.size()));
+    case Form::Webp:
+        return FramesAtTimes(DecodeWebpWithLibwebp(EncodeAnimatedWebp(frames, o)), Durations(o, frames.size()));
+    case Form::Png:
+        return DecodeWithPillow(EncodePng(ScaledUp(frames[0], o.scale)));
+    case Form::Sheet:
+        return DecodeWithPillow(EncodePng(ScaledUp(ComposeSheet(frames), o.scale)));
+    }
+    return {};
+}
+
+TEST_P(ScaleFour, each_four_by_four_block_is_one_pixel_of_the_unscaled_output)
+{
+    AnimationOptions one;
+    AnimationOptions four;
+    four.scale = 4;
+    const std::vector<RgbaImage> frames = FadingFrames(7, 5);
+    const std::vector<RgbaImage> small = Made(GetParam(), frames, one);
+    const std::vector<RgbaImage> large = Made(GetParam(), frames, four);
+    ASSERT_EQ(small.size(), large.size());
+    ASSERT_FALSE(small.empty());
+    for (std::size_t f = 0; f < small.size(); ++f) {
+        ASSERT_EQ(large[f].width, 4 * small[f].width);
+        ASSERT_EQ(large[f].height, 4 * small[f].height);
+        for (int y = 0; y < large[f].height; ++y)
+            for (int x = 0; x < large[f].width; ++x)
+                ASSERT_TRUE(SameShown(large[f].at(x, y), small[f].at(x / 4, y / 4)))
+                    << "frame " << f << " at " << x << "," << y;
     }
 }
+
+std::string FormName(const ::testing::TestParamInfo<Form>& form)
+{
+    const char* formNames[] = {"gif", "webp", "png", "sheet"};
+    return formNames[static_cast<int>(form.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScaleFour, ::testing::Values(Form::Gif, Form::Webp, Form::Png, Form::Sheet), FormName);
 
 TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
 {
@@ -203,7 +439,7 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
     ASSERT_EQ(decoded.size(), 1u);
     const RgbaImage& read = decoded[0];
 
-    const auto json = nlohmann::json::parse(SheetJson(names, 3, 2, "face_sheet.png", 100));
+    const auto json = nlohmann::json::parse(SheetJson(names, 3, 2, "face_sheet.png", 100, 900));
     EXPECT_EQ(json["meta"]["image"], "face_sheet.png");
     EXPECT_EQ(json["meta"]["format"], "RGBA8888");
     ASSERT_EQ(json["meta"]["frameTags"].size(), 1u);
@@ -215,7 +451,7 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
     ASSERT_EQ(json["frames"].size(), frames.size());
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const auto& entry = json["frames"][f];
-        EXPECT_EQ(entry["duration"], 100);
+        EXPECT_EQ(entry["duration"], f + 1 == frames.size() ? 1000 : 100);
         const int x = entry["frame"]["x"], y = entry["frame"]["y"], w = entry["frame"]["w"], h = entry["frame"]["h"];
         ASSERT_LE(x + w, read.width);
         ASSERT_LE(y + h, read.height);
