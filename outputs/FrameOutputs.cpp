@@ -103,10 +103,10 @@ void FrameOutputs::Finish()
         const std::string png = basePath_ + "_sheet.png";
         const std::string json = basePath_ + "_sheet.json";
         WriteFileAtomically(png, EncodePng(ComposeSheet(sheetFrames_)));
+        written_.push_back(png);
         const std::string text =
             SheetJson(frameNames_, sheetFrames_.front().width, sheetFrames_.front().height, FileNameOf(png), FrameMs);
         WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
-        written_.push_back(png);
         written_.push_back(json);
     }
     gifFrames_.clear();

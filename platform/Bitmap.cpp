@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -199,4 +200,29 @@ void TBitmap::Assign(const TBitmap& source)
     format_ = source.format_;
     pixels_ = source.pixels_;
     keptCache_.Reset();
+}
+
+void TBitmap::Adopt(int width, int height, const PixelFormat& format, std::vector<TColor>&& pixels)
+{
+    if (width < 0 || height < 0 ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        throw Exception("a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels cannot take " + std::to_string(pixels.size()) + " pixels");
+    if (const std::string problem = format.Problem(); !problem.empty())
+        throw Exception("cannot make a bitmap in this format: " + problem);
+    PixelFormat kept = format;
+    width_ = width;
+    height_ = height;
+    format_ = std::move(kept);
+    pixels_ = std::move(pixels);
+    keptCache_.Reset();
+}
+
+void TBitmap::Swap(TBitmap& other) noexcept
+{
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(format_, other.format_);
+    std::swap(pixels_, other.pixels_);
+    std::swap(keptCache_, other.keptCache_);
 }
