@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {}, "the file ends inside the PNG header"},
         HeaderCase{"neither", [] { return std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}; }, {},
-                   "the file does not start with the BMP signature"}),
+                   "not a valid BMP file: the file does not start with the BMP signature"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(LoadPicturePair, reads_once_into_two_equal_independent_pictures)
