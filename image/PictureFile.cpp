@@ -4,6 +4,7 @@
 #include "platform/InputFile.h"
 
 #include <new>
+#include <optional>
 #include <utility>
 
 TransparentKey::TransparentKey() : used_(std::size_t{1} << 24) {}
@@ -58,8 +59,14 @@ PictureInfo AdoptPng(TBitmap& bitmap, std::vector<std::uint8_t>& bytes, const st
     std::vector<std::uint8_t>().swap(bytes);
 
     TransparentKey keys;
-    for (const std::uint32_t p : png.pixels)
+    // Neighbours mostly repeat a value, which tells the key nothing new.
+    std::optional<std::uint32_t> last;
+    for (const std::uint32_t p : png.pixels) {
+        if (p == last)
+            continue;
+        last = p;
         (p >> 24) == 0 ? keys.Hidden(p & 0xFFFFFF) : keys.Visible(p & 0xFFFFFF);
+    }
     PictureInfo info;
     info.isPng = true;
     if (keys.AnyHidden())
