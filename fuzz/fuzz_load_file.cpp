@@ -45,11 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const ScratchFile file;
     file.Hold(data, size);
 
+    // As the window loads, but up to 2048 pixels a side: a valid picture of
+    // 256 MiB takes tens of seconds in this build (fuzz_bmp_load decodes such).
     TBitmap window;
+    LoadBounds windowBounds;
+    windowBounds.maxSide = 2048;
     PictureInfo info;
     bool windowLoaded = true;
     try {
-        info = LoadPictureFile(window, file.path);
+        info = LoadPictureFile(window, file.path, windowBounds);
+    } catch (const PictureTooLarge&) {
+        return 0;
     } catch (const Exception&) {
         windowLoaded = false;
     }
@@ -73,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     }
 
-    if (LooksLikePng(data, size))
+    // The BMP path of LoadPictureFile is LoadFromFile's decoder: compared up
+    // to 4 Mi pixels, so that a picture of 256 MiB is not decoded a third time.
+    if (LooksLikePng(data, size) || window.Pixels().size() > (std::size_t{4} << 20))
         return 0;
     TBitmap bmp;
     try {

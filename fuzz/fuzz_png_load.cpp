@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         headerRead = false;
     }
 
+    // Up to 2048 pixels a side: a valid picture of 256 MiB takes tens of
+    // seconds in this build.
+    if (headerRead && (header.width > 2048 || header.height > 2048))
+        return 0;
     TBitmap bitmap;
     PictureInfo info;
     try {
