@@ -233,8 +233,9 @@ void TForm1::load1Click(TObject*)
 
 void TForm1::OpenPicture(const std::string& fileName)
 {
-    // Both reads go to bitmaps of their own first: a file that cannot be read
-    // leaves the loaded picture, its facts and the frame base path as they were.
+    // The picture and its copy go to bitmaps of their own first: a file that
+    // cannot be read leaves the loaded picture, its facts and the frame base
+    // path as they were.
     const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName);
     frameBasePath = FrameBasePathOf(fileName);
     pictureFolder_ = ExtractFileDir(fileName);

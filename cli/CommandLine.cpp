@@ -232,6 +232,12 @@ CommandLine ParseCommandLine(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         throw HelpOrVersion{std::string(e.what()) + "\n"};
     } catch (const CLI::ParseError& e) {
+        // An argument that looks like an option but is none is named first:
+        // it is most likely a picture whose name starts with '-'.
+        for (const std::string& arg : app.remaining())
+            if (arg.size() > 1 && arg[0] == '-')
+                throw UsageProblem(arg + " is not an option; for a picture whose name starts with '-', write -- before it or ./" +
+                                   arg);
         throw UsageProblem(e.what());
     }
 

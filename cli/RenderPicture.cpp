@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -23,6 +24,68 @@ std::string FileNameOf(const std::string& path)
 }
 
 PictureOutcome Failure(int status, std::string message) { return {status, {}, std::move(message)}; }
+
+// The most bytes a picture file may hold here: far more than any picture
+// that may run needs, and few enough to keep the renderer small whatever it
+// is given.
+constexpr std::uint64_t MaxPictureFileBytes = std::uint64_t{8} << 20;
+
+std::string ExtensionOf(const std::string& name)
+{
+    const auto dot = name.find_last_of("./");
+    return dot == std::string::npos || name[dot] == '/' ? std::string() : name.substr(dot);
+}
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// What a run that failed after `error` leaves on disk, from the files it
+// wrote: "face_000.bmp .. face_00D.bmp stay; face.gif was not written". A
+// file that the error names is not named again.
+std::string WhatStays(const OutputSet& set, const std::string& base, const std::vector<std::string>& written,
+                      const std::string& error)
+{
+    const std::vector<std::string> whole = {base + ".gif", base + ".webp", base + "_sheet.png", base + "_sheet.json"};
+    // The frame series, one per extension, each numbered without gaps in the
+    // order it was written; then the files of the whole run.
+    std::vector<std::vector<std::string>> series;
+    std::vector<std::string> stays;
+    for (const std::string& name : written) {
+        if (std::find(whole.begin(), whole.end(), name) != whole.end()) {
+            stays.push_back(name);
+            continue;
+        }
+        const auto sameKind = [&](const std::vector<std::string>& s) {
+            return ExtensionOf(s.front()) == ExtensionOf(name);
+        };
+        const auto found = std::find_if(series.begin(), series.end(), sameKind);
+        if (found == series.end())
+            series.push_back({name});
+        else
+            found->push_back(name);
+    }
+    std::vector<std::string> parts;
+    for (const std::vector<std::string>& s : series)
+        parts.push_back(s.size() == 1 ? s.front() : s.front() + " .. " + s.back());
+    parts.insert(parts.end(), stays.begin(), stays.end());
+    std::string text = parts.empty() ? "no file was written" : Listed(parts) + (written.size() == 1 ? " stays" : " stay");
+
+    std::vector<std::string> missing;
+    const bool wanted[] = {set.gif, set.webp, set.sheet, set.sheet};
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        if (wanted[i] && std::find(written.begin(), written.end(), whole[i]) == written.end() &&
+            error.rfind(whole[i] + ": ", 0) != 0)
+            missing.push_back(whole[i]);
+    if (!missing.empty())
+        text += "; " + Listed(missing) + (missing.size() == 1 ? " was" : " were") + " not written";
+    return text;
+}
 
 std::string Summary(const std::string& picture, const Engine& engine, std::int32_t count, const RunResult& result,
                     const OutputSet& outputs, const std::string& base)
@@ -78,8 +141,14 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
         auto engine = std::make_unique<Engine>();
         PictureInfo info;
         try {
-            // As the Load command does: two separate reads of the file.
-            info = LoadPicturePair(engine->workBitmap, engine->pristineBitmap, picture);
+            // As the Load command does, but a picture too large to run is
+            // refused from its header, before its pixels are read.
+            LoadBounds bounds;
+            bounds.maxSide = MaxImageSide;
+            bounds.maxFileBytes = MaxPictureFileBytes;
+            info = LoadPicturePair(engine->workBitmap, engine->pristineBitmap, picture, bounds);
+        } catch (const PictureTooLarge& e) {
+            return Failure(ExitMayNotRun, picture + ": may not run: " + SizeReason(e.Width(), e.Height()));
         } catch (const Exception& e) {
             return Failure(ExitFailure, e.what());
         }
@@ -117,13 +186,18 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
 
         int written = 0;
         RunResult result;
+        FrameOutputs outputs(request.outputs, settings.frameBasePath, request.animation);
+        const auto failed = [&](const std::string& message) {
+            return Failure(ExitFailure,
+                           message + "; " +
+                               WhatStays(request.outputs, settings.frameBasePath, outputs.Written(), message));
+        };
         try {
             // The runs before the one asked for draw on the same random stream
             // and pool cursor, as earlier runs in the window do; they write nothing.
             for (int run = 1; run < request.run; ++run)
                 RunAnimation(*engine, settings, callbacks);
 
-            FrameOutputs outputs(request.outputs, settings.frameBasePath, request.animation);
             callbacks.writeFrame = [&](const std::string& name) {
                 if (progress)
                     progress(written + 1, name);
@@ -135,10 +209,9 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
             if (request.sync)
                 MakeDurable(outputs.Written());
         } catch (const Exception& e) {
-            std::string message = e.what();
-            if (written > 0)
-                message += "; the " + Plural(written, "frame") + " written before stay";
-            return Failure(ExitFailure, message);
+            return failed(e.what());
+        } catch (const std::bad_alloc&) {
+            return failed(picture + ": not enough memory to render the picture");
         }
         return {ExitOk, Summary(picture, *engine, analysis.count, result, request.outputs, settings.frameBasePath), {}};
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 // window writes in its first run after start-up, through the same run loop.
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
+#include "platform/PrintableText.h"
 
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 
 namespace {
 
-void Error(const std::string& message) { std::cerr << Program << ": " << message << '\n'; }
+// Every line names files as they may be shown: a name with a newline or a
+// byte that is not UTF-8 still gives one readable line.
+void Error(const std::string& message) { std::cerr << Program << ": " << PrintableText(message) << '\n'; }
 
 int UsageError(const std::string& message)
 {
@@ -42,7 +45,7 @@ int main(int argc, char** argv)
             std::cerr << "\r\x1b[K" << std::flush;
         if (outcome.status == ExitOk) {
             if (!line.quiet)
-                std::cout << outcome.summary << '\n' << std::flush;
+                std::cout << PrintableText(outcome.summary) << '\n' << std::flush;
         } else {
             if (outcome.status == ExitUsage)
                 UsageError(outcome.error);
@@ -57,7 +60,7 @@ int main(int argc, char** argv)
         FrameProgress frames;
         if (progress)
             frames = [](int frame, const std::string& name) {
-                std::cerr << "\rwriting frame " << frame << ": " << name << "\x1b[K" << std::flush;
+                std::cerr << "\rwriting frame " << frame << ": " << PrintableText(name) << "\x1b[K" << std::flush;
             };
         report(0, RenderPicture(line.pictures.front(), line.request, frames));
         return status;

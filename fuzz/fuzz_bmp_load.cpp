@@ -1,5 +1,7 @@
 // libFuzzer target for the BMP reader: any bytes either load or throw
-// BmpError; a picture that loads must survive a write and a second read.
+// BmpError; a picture that loads must survive a write and a second read
+// (up to 4 Mi pixels, so that the run stays within its memory bound: a few
+// bytes of RLE data may stand for 256 MiB of pixels).
 #include "platform/Bitmap.h"
 
 #include <cstddef>
@@ -15,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (bitmap.Pixels().size() != static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()))
         __builtin_trap();
+    if (bitmap.Pixels().size() > (std::size_t{4} << 20))
+        return 0;
     const std::vector<std::uint8_t> bytes = bitmap.SaveToMemory();
     TBitmap again;
     again.LoadFromMemory(bytes.data(), bytes.size(), "again.bmp");

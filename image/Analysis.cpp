@@ -45,13 +45,20 @@ PictureAnalysis AnalysePicture(const TBitmap& picture, PixelPoint chosen)
     return analysis;
 }
 
+std::string SizeReason(std::int32_t width, std::int32_t height)
+{
+    if (width <= MaxImageSide && height <= MaxImageSide)
+        return {};
+    return "it is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, larger than " +
+           std::to_string(MaxImageSide) + "x" + std::to_string(MaxImageSide);
+}
+
 std::string MayNotRunReason(const TBitmap& picture, const PictureAnalysis& analysis)
 {
     const RunVerdict& v = analysis.verdict;
     std::string why;
     if (v.widthTooLarge || v.heightTooLarge)
-        why = "it is " + std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) +
-              " pixels, larger than " + std::to_string(MaxImageSide) + "x" + std::to_string(MaxImageSide);
+        why = SizeReason(picture.Width(), picture.Height());
     if (v.countOutOfRange)
         why += std::string(why.empty() ? "" : ", and ") + "it has " + std::to_string(analysis.count) +
                " foreground pixels against the background " + ColorText(analysis.bgColor) + ", and a run needs 1 to " +

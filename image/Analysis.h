@@ -53,6 +53,10 @@ struct PictureAnalysis {
 // picture); the count and the verdict follow from it.
 PictureAnalysis AnalysePicture(const TBitmap& picture, PixelPoint chosen);
 
+// Why a picture of this size may not run ("it is 200x100 pixels, larger
+// than 192x192"); empty when its size allows a run.
+std::string SizeReason(std::int32_t width, std::int32_t height);
+
 // Why a picture may not run, in words ("it is 200x100 pixels, larger than
 // 192x192"); empty when it may.
 std::string MayNotRunReason(const TBitmap& picture, const PictureAnalysis& analysis);

@@ -1,37 +1,11 @@
 #include "image/PictureFile.h"
 
 #include "image/PngReader.h"
-#include "platform/SystemError.h"
+#include "platform/InputFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
-
-namespace {
-
-// Larger than any picture within the size caps of the readers.
-constexpr std::streamoff MaxFileBytes = std::streamoff{512} << 20;
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        throw Exception(path + ": cannot open the file: " + SystemReason(errno));
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        throw Exception(path + ": cannot read the file: " + SystemReason(errno));
-    if (size > MaxFileBytes)
-        throw Exception(path + ": the file is too large to be a picture this tool can load (over 512 MiB)");
-    in.seekg(0);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Exception(path + ": cannot read the file: " + SystemReason(errno));
-    return bytes;
-}
-
-} // namespace
+#include <optional>
+#include <utility>
 
 TransparentKey::TransparentKey() : used_(std::size_t{1} << 24) {}
 
@@ -74,61 +48,99 @@ TColor ChooseTransparentKey(const std::vector<TColor>& hidden, const std::vector
 
 namespace {
 
-bool StartsLikePng(const std::string& path)
+[[noreturn]] void OutOfMemory(const std::string& name)
 {
-    std::uint8_t head[8] = {};
-    std::ifstream in(path, std::ios::binary);
-    return in.read(reinterpret_cast<char*>(head), sizeof head) && LooksLikePng(head, sizeof head);
+    throw Exception(name + ": not enough memory to load the picture");
+}
+
+PictureInfo AdoptPng(TBitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name)
+{
+    PngPixels png = DecodePng(bytes.data(), bytes.size(), name);
+    std::vector<std::uint8_t>().swap(bytes);
+
+    TransparentKey keys;
+    // Neighbours mostly repeat a value, which tells the key nothing new.
+    std::optional<std::uint32_t> last;
+    for (const std::uint32_t p : png.pixels) {
+        if (p == last)
+            continue;
+        last = p;
+        (p >> 24) == 0 ? keys.Hidden(p & 0xFFFFFF) : keys.Visible(p & 0xFFFFFF);
+    }
+    PictureInfo info;
+    info.isPng = true;
+    if (keys.AnyHidden())
+        info.transparentKey = keys.Choose();
+    // In place: the decoded values become the picture's colour values.
+    const TColor key = info.transparentKey.value_or(0);
+    for (std::uint32_t& p : png.pixels)
+        p = (p >> 24) == 0 ? key : p & 0xFFFFFF;
+    bitmap.Adopt(png.width, png.height, PixelFormat{}, std::move(png.pixels));
+    return info;
 }
 
 } // namespace
 
-PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path)
+PictureHeader ReadPictureHeader(const std::uint8_t* data, std::size_t size, const std::string& name)
 {
-    // Everything that is not a PNG, unreadable files included, goes to the
-    // BMP reader, which says what is wrong with it.
-    if (!StartsLikePng(path)) {
-        bitmap.LoadFromFile(path);
-        return {};
+    if (LooksLikePng(data, size)) {
+        const PngSize png = ReadPngSize(data, size, name);
+        return {true, png.width, png.height};
     }
+    // Anything else is for the BMP reader to judge, which says what is wrong.
+    const BmpSize bmp = ReadBmpSize(data, size, name);
+    return {false, bmp.width, bmp.height};
+}
+
+PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name)
+{
     try {
-        std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-        const RgbaImage png = DecodePng(bytes, path);
-        bytes = {};
-
-        TransparentKey keys;
-        for (const Rgba& p : png.pixels)
-            p.a == 0 ? keys.Hidden(RGBColor(p.r, p.g, p.b)) : keys.Visible(RGBColor(p.r, p.g, p.b));
-        PictureInfo info;
-        info.isPng = true;
-        if (keys.AnyHidden())
-            info.transparentKey = keys.Choose();
-
-        TBitmap decoded;
-        decoded.Create(png.width, png.height, PixelFormat{});
-        TCanvas& canvas = decoded.Canvas();
-        for (int y = 0; y < png.height; ++y)
-            for (int x = 0; x < png.width; ++x) {
-                const Rgba& p = png.at(x, y);
-                canvas.Pixels(x, y, p.a == 0 ? *info.transparentKey : RGBColor(p.r, p.g, p.b));
-            }
-        bitmap.Assign(decoded);
-        return info;
+        if (LooksLikePng(bytes.data(), bytes.size()))
+            return AdoptPng(bitmap, bytes, name);
+        bitmap.LoadFromMemory(bytes.data(), bytes.size(), name);
+        return {};
     } catch (const std::bad_alloc&) {
-        throw Exception(path + ": not enough memory to load the picture");
+        OutOfMemory(name);
     }
 }
 
-PictureInfo LoadPicturePair(TBitmap& work, TBitmap& pristine, const std::string& path)
+PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path, const LoadBounds& bounds)
 {
-    TBitmap first;
-    const PictureInfo info = LoadPictureFile(first, path);
-    TBitmap second;
-    const PictureInfo again = LoadPictureFile(second, path);
-    if (first.Width() != second.Width() || first.Height() != second.Height() || !(first.Format() == second.Format()) ||
-        first.Pixels() != second.Pixels() || info.transparentKey != again.transparentKey)
-        throw Exception(path + ": the file changed while it was being read; load it again");
-    work.Assign(first);
-    pristine.Assign(second);
+    std::vector<std::uint8_t> bytes;
+    try {
+        InputFile file(path);
+        file.ReadUpTo(bytes, PictureHeadBytes);
+        const PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size(), path);
+        std::string limitFor = "that can be loaded";
+        if (bounds.maxSide) {
+            const int side = *bounds.maxSide;
+            const std::string most = std::to_string(side) + "x" + std::to_string(side);
+            if (header.width > side || header.height > side)
+                throw PictureTooLarge(path + ": the picture is " + std::to_string(header.width) + "x" +
+                                          std::to_string(header.height) + " pixels, larger than " + most,
+                                      header.width, header.height);
+            limitFor = "that a picture of at most " + most + " pixels may take";
+        }
+        file.ReadRest(bytes, bounds.maxFileBytes, limitFor);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(path);
+    }
+    return DecodePicture(bitmap, std::move(bytes), path);
+}
+
+PictureInfo LoadPicturePair(TBitmap& work, TBitmap& pristine, const std::string& path, const LoadBounds& bounds)
+{
+    TBitmap loaded;
+    const PictureInfo info = LoadPictureFile(loaded, path, bounds);
+    TBitmap copy;
+    try {
+        copy.Assign(loaded);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(path);
+    }
+    // Both are complete: now the two pictures change together, and the old
+    // ones go when `loaded` and `copy` do.
+    work.Swap(loaded);
+    pristine.Swap(copy);
     return info;
 }

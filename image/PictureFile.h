@@ -2,9 +2,11 @@
 
 #include "platform/Bitmap.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 // What loading a picture found besides its pixels.
 struct PictureInfo {
@@ -14,16 +16,56 @@ struct PictureInfo {
     std::optional<TColor> transparentKey;
 };
 
-// Reads a BMP or a PNG picture, told apart by their signatures, into
-// `bitmap`. A PNG becomes a 24-bit picture; its fully transparent pixels all
-// get one key colour that no other pixel has. Throws Exception naming the
-// file and the fault; `bitmap` is unchanged then.
-PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path);
+// What the first bytes of a picture file say: its kind and its size, with
+// every check of the headers that a full read makes. PictureHeadBytes hold
+// the headers of either kind. Throws Exception naming `name` and the fault.
+struct PictureHeader {
+    bool isPng = false;
+    int width = 0;
+    int height = 0;
+};
+inline constexpr std::size_t PictureHeadBytes = 256;
+PictureHeader ReadPictureHeader(const std::uint8_t* data, std::size_t size, const std::string& name);
 
-// Load's two reads of one file, into the working and the untouched picture:
-// both must give the same picture, or the file changed in between and
-// Exception says so. Neither bitmap changes unless both reads succeed.
-PictureInfo LoadPicturePair(TBitmap& work, TBitmap& pristine, const std::string& path);
+// How far a load may go. The window loads any picture that the readers take;
+// the renderer refuses a picture too large to run from its header.
+struct LoadBounds {
+    // A picture wider or taller than this is refused with PictureTooLarge as
+    // soon as its header is read, before the rest of the file is.
+    std::optional<int> maxSide;
+    // A file of more bytes is refused without being read.
+    std::uint64_t maxFileBytes = std::uint64_t{512} << 20;
+};
+
+// A picture whose header gives a size over LoadBounds::maxSide.
+class PictureTooLarge : public Exception {
+public:
+    PictureTooLarge(const std::string& message, int width, int height)
+        : Exception(message), width_(width), height_(height)
+    {
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    int width_;
+    int height_;
+};
+
+// Reads a BMP or a PNG picture, told apart by their signatures, into
+// `bitmap`. The file is opened once and must be a regular file; its first
+// bytes are checked before the rest is read. A PNG becomes a 24-bit picture;
+// its fully transparent pixels all get one key colour that no other pixel
+// has. Throws Exception naming the file and the fault (running out of memory
+// included); `bitmap` is unchanged then.
+PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path, const LoadBounds& bounds = {});
+
+// The same for a whole file held in memory; `name` stands for it in messages.
+PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name);
+
+// Load's one read of a file into the working picture, and a copy of it into
+// the untouched one. Neither bitmap changes unless both are complete.
+PictureInfo LoadPicturePair(TBitmap& work, TBitmap& pristine, const std::string& path, const LoadBounds& bounds = {});
 
 // Chooses the key colour of a picture from the colours of its pixels, seen
 // one at a time: the colour its fully transparent pixels carry when they all

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "image/Rgba.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,7 +8,30 @@
 // True when the bytes start with the PNG signature.
 bool LooksLikePng(const std::uint8_t* data, std::size_t size);
 
-// Decodes any PNG (palette, grey, RGB, with or without alpha, 1 to 16 bits)
-// to 8-bit RGBA. Throws Exception naming `name` and the fault. Pictures over
-// 32768 pixels a side or 64 Mi pixels in all are refused before allocating.
-RgbaImage DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name);
+// The bytes from the signature to the end of the IHDR chunk: what
+// ReadPngSize needs.
+inline constexpr std::size_t PngHeadBytes = 33;
+
+struct PngSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size that the IHDR chunk of a PNG gives, with every field of the chunk
+// and its CRC checked. Pictures over 32768 pixels a side or 64 Mi pixels in
+// all are refused. Throws Exception naming `name` and the fault.
+PngSize ReadPngSize(const std::uint8_t* data, std::size_t size, const std::string& name);
+
+// A decoded PNG, row-major, top row first. Each value is a colour value
+// (0x00BBGGRR) with the pixel's alpha in its top byte.
+struct PngPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Decodes any PNG (palette, grey, RGB, with or without alpha, 1 to 16 bits).
+// Throws Exception naming `name` and the fault. Nothing is allocated for the
+// pixels before the header has been checked and the compressed data has been
+// found large enough to hold them.
+PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name);

@@ -94,11 +94,11 @@ void FrameOutputs::Finish()
             const std::string png = basePath_ + "_sheet.png";
             const std::string json = basePath_ + "_sheet.json";
             WriteFileAtomically(png, EncodePng(ScaledUp(ComposeSheet(frames_), animation_.scale)));
+            written_.push_back(png);
             const std::string text = SheetJson(frameNames_, frames_.front().width * animation_.scale,
                                                frames_.front().height * animation_.scale, FileNameOf(png),
                                                animation_.delayMs, animation_.holdLastMs);
             WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
-            written_.push_back(png);
             written_.push_back(json);
         }
     }

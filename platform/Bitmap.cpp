@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -210,10 +211,10 @@ void TBitmap::Create(int width, int height, const PixelFormat& format)
         throw Exception("cannot make a bitmap in this format: " + problem);
     std::vector<TColor> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                                format.Representable(clBlack));
-    Adopt(width, height, format, std::move(pixels));
+    Take(width, height, format, std::move(pixels));
 }
 
-void TBitmap::Adopt(int width, int height, PixelFormat format, std::vector<TColor> pixels)
+void TBitmap::Take(int width, int height, PixelFormat format, std::vector<TColor> pixels)
 {
     Store store = Store::Exact;
     if (format.IsPalettised()) {
@@ -254,4 +255,31 @@ void TBitmap::Assign(const TBitmap& source)
     paletteColors_ = source.paletteColors_;
     indices_ = source.indices_;
     paletteIndex_.Reset(format_.palette);
+}
+
+void TBitmap::Adopt(int width, int height, const PixelFormat& format, std::vector<TColor>&& pixels)
+{
+    if (width < 0 || height < 0 ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        throw Exception("a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels cannot take " + std::to_string(pixels.size()) + " pixels");
+    if (const std::string problem = format.Problem(); !problem.empty())
+        throw Exception("cannot make a bitmap in this format: " + problem);
+    // Built aside, so that a failure (out of memory for the palette indices)
+    // leaves this bitmap as it was.
+    TBitmap taken;
+    taken.Take(width, height, format, std::move(pixels));
+    Swap(taken);
+}
+
+void TBitmap::Swap(TBitmap& other) noexcept
+{
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(format_, other.format_);
+    std::swap(pixels_, other.pixels_);
+    std::swap(store_, other.store_);
+    std::swap(paletteColors_, other.paletteColors_);
+    std::swap(indices_, other.indices_);
+    std::swap(paletteIndex_, other.paletteIndex_);
 }

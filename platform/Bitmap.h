@@ -71,6 +71,17 @@ private:
     BmpFault fault_;
 };
 
+// The size that the headers of a BMP file give, read from its first bytes
+// (kBmpHeadBytes hold every header) with all the checks of the headers that
+// LoadFromMemory makes, and none of the colour table or pixels. Throws
+// BmpError naming `name` as LoadFromMemory does.
+struct BmpSize {
+    int width = 0;
+    int height = 0;
+};
+inline constexpr std::size_t kBmpHeadBytes = 256;
+BmpSize ReadBmpSize(const std::uint8_t* data, std::size_t size, const std::string& name);
+
 // The palette index that PixelFormat::Representable picks for each colour
 // written into a palettised picture (the nearest entry, the lowest index on a
 // tie), remembered so that the colour table is searched once per colour. It
@@ -156,11 +167,20 @@ public:
     void Create(int width, int height, const PixelFormat& format = {});
     // Takes the picture, size and format of another bitmap.
     void Assign(const TBitmap& source);
+    // Takes `pixels` (row-major, top row first, width x height values that
+    // the format can hold) as the picture, without copying them. Throws
+    // Exception, leaving the bitmap as it was, for a count that does not fit
+    // the size or a format that cannot describe a bitmap.
+    void Adopt(int width, int height, const PixelFormat& format, std::vector<TColor>&& pixels);
+    // Exchanges picture, size and format with another bitmap; never throws.
+    void Swap(TBitmap& other) noexcept;
 
     // Reads a BMP file, replacing picture, size and format; throws BmpError
     // naming the file and the fault when it cannot, and then leaves the bitmap
-    // as it was. Pictures over 32768 pixels a side or 256 MiB of decoded
-    // pixels (4 bytes each) are refused as unsupported.
+    // as it was. Anything but a regular file is refused unread, and a file
+    // that does not start with "BM" is read no further. Pictures over 32768
+    // pixels a side or 256 MiB of decoded pixels (4 bytes each) and files
+    // over 512 MiB are refused as unsupported.
     void LoadFromFile(const std::string& path);
     // Reads a BMP held in memory; `name` stands for the file in messages.
     void LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name);
@@ -199,8 +219,9 @@ private:
             pixels_[at] = format_.Representable(color);
         }
     }
-    // Takes `format` and `pixels`, which hold only colours the format keeps.
-    void Adopt(int width, int height, PixelFormat format, std::vector<TColor> pixels);
+    // Takes `format` and `pixels`, which hold only colours the format keeps,
+    // unchecked.
+    void Take(int width, int height, PixelFormat format, std::vector<TColor> pixels);
     // The bytes of the BMP file, in a buffer of `size` bytes.
     std::unique_ptr<std::uint8_t[]> Encode(std::size_t& size) const;
 

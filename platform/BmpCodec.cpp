@@ -23,7 +23,9 @@
 //
 // The bytes are untrusted. Every read goes through one ByteCursor; sizes are
 // computed in 64 bits and checked against the limits below before anything is
-// allocated; the picture is decoded into a temporary and only handed to the
+// allocated; the pixels are allocated only once the data that fills them is
+// known to be there (the rows of an uncompressed picture, all of the RLE
+// data); the picture is decoded into a temporary and only handed to the
 // bitmap once all of it has been read. A fault is reported as invalid (the
 // bytes break the format), unsupported (a valid variant not decoded here) or
 // truncated (the file ends too soon).
@@ -39,7 +41,7 @@
 
 #include "platform/ByteCursor.h"
 #include "platform/ColorMasks.h"
-#include "platform/SystemError.h"
+#include "platform/InputFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -68,7 +70,7 @@ using colormasks::Channel;
 constexpr std::int64_t kMaxSide = 32768;
 constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{256} << 20;
 // A file larger than this cannot hold a picture within the limits above (plus
-// a colour profile or gap); LoadFromFile stops reading it there.
+// a colour profile or gap); LoadFromFile refuses it without reading it.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{512} << 20;
 
 constexpr std::size_t kFileHeaderSize = 14;
@@ -503,14 +505,17 @@ void DecodeUncompressed(ByteCursor& in, const Geometry& g, Decoded& out)
 // colour of entry 0 of the colour table, so every pixel remains a colour of
 // the table, or black in an RLE24 picture. Runs, literal runs and deltas must
 // stay inside the picture.
-void DecodeRle(ByteCursor& in, const Geometry& g, Method method, Decoded& out)
+//
+// A few bytes of RLE data can stand for a picture of any size, so the data is
+// walked through once without `pixels` (nullptr), which checks all of it,
+// before the pixels are allocated and it is decoded into them.
+void WalkRle(ByteCursor& in, const Geometry& g, Method method, const std::vector<TColor>& palette, TColor* pixels)
 {
-    const std::vector<TColor>& palette = out.format.palette;
-    out.pixels.assign(static_cast<std::size_t>(g.width * g.height), palette.empty() ? clBlack : palette[0]);
     std::int64_t x = 0;
     std::int64_t row = 0;  // counted from the bottom, as stored
     auto put = [&](TColor color) {
-        out.pixels[static_cast<std::size_t>((g.height - 1 - row) * g.width + x)] = color;
+        if (pixels != nullptr)
+            pixels[static_cast<std::size_t>((g.height - 1 - row) * g.width + x)] = color;
         ++x;
     };
     auto index = [&](unsigned i) {
@@ -583,7 +588,24 @@ void DecodeRle(ByteCursor& in, const Geometry& g, Method method, Decoded& out)
     }
 }
 
-Decoded Decode(ByteCursor& in)
+void DecodeRle(ByteCursor& in, const Geometry& g, Method method, Decoded& out)
+{
+    ByteCursor check = in;
+    WalkRle(check, g, method, out.format.palette, nullptr);
+    const std::vector<TColor>& palette = out.format.palette;
+    out.pixels.assign(static_cast<std::size_t>(g.width * g.height), palette.empty() ? clBlack : palette[0]);
+    WalkRle(in, g, method, palette, out.pixels.data());
+}
+
+// What the headers of a BMP file say, checked: everything up to the masks.
+struct Headers {
+    InfoHeader info;
+    Method method = Method::Plain;
+    Geometry g;
+    std::uint32_t dataOffset = 0;
+};
+
+Headers ReadHeaders(ByteCursor& in)
 {
     in.Region("the file header");
     const std::uint8_t b = in.U8();
@@ -612,6 +634,16 @@ Decoded Decode(ByteCursor& in)
     // and is never opened.
     if (info.colorSpace == PROFILE_EMBEDDED)
         Unsupported("the colours depend on an embedded ICC colour profile, which is not applied");
+    return {info, method, g, dataOffset};
+}
+
+Decoded Decode(ByteCursor& in)
+{
+    const Headers headers = ReadHeaders(in);
+    const InfoHeader& info = headers.info;
+    const Method method = headers.method;
+    const Geometry& g = headers.g;
+    const std::uint32_t dataOffset = headers.dataOffset;
 
     Decoded out;
     out.width = static_cast<int>(g.width);
@@ -712,13 +744,16 @@ constexpr std::uint32_t LCS_sRGB = 0x73524742;  // 'sRGB'
 
 }  // namespace
 
-void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name)
+namespace {
+
+// Runs `read` over the bytes, turning its faults into BmpError naming the file.
+template <class Read>
+auto ReadGuarded(const std::uint8_t* data, std::size_t size, const std::string& name, Read read)
 {
     static const std::uint8_t none = 0;
     ByteCursor in(data != nullptr ? data : &none, data != nullptr ? size : 0);
-    Decoded decoded;
     try {
-        decoded = Decode(in);
+        return read(in);
     } catch (const Fault& fault) {
         throw BmpError(fault.kind, Describe(name, fault));
     } catch (const ByteCursor::Shortage& shortage) {
@@ -726,44 +761,47 @@ void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const s
     } catch (const std::bad_alloc&) {
         throw BmpError(BmpFault::Unsupported, name + ": there is not enough memory to decode the picture");
     }
+}
+
+bool StartsLikeBmp(const std::vector<std::uint8_t>& head)
+{
+    return head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+}  // namespace
+
+BmpSize ReadBmpSize(const std::uint8_t* data, std::size_t size, const std::string& name)
+{
+    return ReadGuarded(data, size, name, [](ByteCursor& in) {
+        const Headers headers = ReadHeaders(in);
+        return BmpSize{static_cast<int>(headers.g.width), static_cast<int>(headers.g.height)};
+    });
+}
+
+void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name)
+{
+    Decoded decoded = ReadGuarded(data, size, name, [](ByteCursor& in) { return Decode(in); });
     // Only a complete picture replaces the old one.
-    Adopt(decoded.width, decoded.height, std::move(decoded.format), std::move(decoded.pixels));
+    try {
+        Adopt(decoded.width, decoded.height, std::move(decoded.format), std::move(decoded.pixels));
+    } catch (const std::bad_alloc&) {
+        throw BmpError(BmpFault::Unsupported, name + ": there is not enough memory to decode the picture");
+    }
 }
 
 void TBitmap::LoadFromFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw BmpError(BmpFault::Unreadable, path + ": cannot open the file: " + SystemReason(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw BmpError(BmpFault::Unreadable, path + ": cannot read the file: " + SystemReason(errno));
-    if (S_ISDIR(info.st_mode))
-        throw BmpError(BmpFault::Unreadable, path + ": cannot read the file: it is a folder");
-
     std::vector<std::uint8_t> bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-            static_cast<std::uint64_t>(info.st_size), kMaxFileBytes + 1)));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw BmpError(BmpFault::Unreadable, path + ": cannot read the file: " + SystemReason(errno));
-        }
-        if (got == 0)
-            break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > kMaxFileBytes)
-            throw BmpError(BmpFault::Unsupported,
-                           path + ": unsupported BMP file: the file is larger than the 512 MiB that can be loaded");
+    try {
+        InputFile file(path);
+        // The signature first: a file that is no BMP is not read any further.
+        file.ReadUpTo(bytes, kBmpHeadBytes);
+        if (StartsLikeBmp(bytes))
+            file.ReadRest(bytes, kMaxFileBytes, "that can be loaded");
+    } catch (const InputFileError& e) {
+        throw BmpError(e.Fault() == InputFault::TooLarge ? BmpFault::Unsupported : BmpFault::Unreadable, e.what());
+    } catch (const std::bad_alloc&) {
+        throw BmpError(BmpFault::Unsupported, path + ": there is not enough memory to read the file");
     }
     LoadFromMemory(bytes.data(), bytes.size(), path);
 }

@@ -12,12 +12,17 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +31,9 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -39,7 +46,44 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
+    long peakKiB = 0;     // the child's peak resident memory
+    bool killed = false;  // it outlived the time bound of the harness
 };
+
+// Far more than any run of these tests takes, even in the sanitizer build: a
+// child still running then is stuck, and is killed.
+constexpr auto ChildTimeBound = std::chrono::seconds(300);
+
+// Waits for child `pid` to end, killing it once `bound` has passed; fills in
+// its status and peak resident memory.
+void WaitBounded(pid_t pid, std::chrono::seconds bound, Outcome& o)
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool exited = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!ended.wait_for(guard, bound, [&] { return exited; })) {
+            o.killed = true;
+            ::kill(pid, SIGKILL);
+        }
+    });
+    // Waited for without reaping first, so that the watchdog can never kill
+    // another process that has taken the number.
+    siginfo_t info {};
+    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        exited = true;
+    }
+    ended.notify_one();
+    watchdog.join();
+    int wstatus = 0;
+    struct rusage usage {};
+    ::wait4(pid, &wstatus, 0, &usage);
+    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    o.peakKiB = usage.ru_maxrss;
+}
 
 std::string ReadText(const fs::path& path)
 {
@@ -93,16 +137,14 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         Outcome o;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int wstatus = 0;
-            ::waitpid(pid, &wstatus, 0);
-            o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        }
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+            WaitBounded(pid, ChildTimeBound, o);
         posix_spawn_file_actions_destroy(&actions);
         o.out = ReadText(outFile);
         o.err = ReadText(errFile);
         fs::remove(outFile);
         fs::remove(errFile);
+        EXPECT_FALSE(o.killed) << "the renderer was still running after " << ChildTimeBound.count() << " s";
         return o;
     }
 
@@ -224,6 +266,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"matte_not_hex", {Pic, "--gif-alpha", "matte:12345G"}, 2, "not 'matte:12345G'"},
         BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: Value 0 not in range 1 to 100000"},
         BadCase{"missing_picture", {"{dir}/nothing.bmp"}, 1, "nothing.bmp: cannot open the file: No such file"},
+        BadCase{"dash_picture", {"-dash.bmp"}, 2, "-dash.bmp is not an option; for a picture whose name starts"},
+        BadCase{"dash_picture_beside_another", {Pic, "-dash.bmp"}, 2, "write -- before it or ./-dash.bmp"},
+        BadCase{"dash_picture_after_double_dash", {"--", "{dir}/-dash.bmp"}, 1, "/-dash.bmp: cannot open the file"},
+        // Names are shown escaped, and the message stays one line.
+        BadCase{"newline_in_name", {"{dir}/a\nb.bmp"}, 1, "/a\\nb.bmp: cannot open the file"},
+        BadCase{"tab_and_escape_in_name", {"{dir}/\t\x1b[31m.bmp"}, 1, "/\\t\\x1B[31m.bmp: cannot open"},
+        BadCase{"invalid_utf8_in_name", {"{dir}/\xff\xc3(.bmp"}, 1, "/\\xFF\\xC3(.bmp: cannot open"},
+        BadCase{"c1_control_in_name", {"{dir}/\xc2\x9b.bmp"}, 1, "/\\xC2\\x9B.bmp: cannot open"},
+        BadCase{"backslash_in_name", {"{dir}/a\\nb.bmp"}, 1, "/a\\\\nb.bmp: cannot open"},
+        BadCase{"utf8_name_kept", {"{dir}/\xe9\xa1\x94.bmp"}, 1, "/\xe9\xa1\x94.bmp: cannot open the file"},
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
         BadCase{"corpus_short_file", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
                 1, "shortfile.bmp: the file ends inside the pixel data"},
@@ -239,6 +291,99 @@ TEST_F(Render, a_file_that_is_not_a_bmp_is_refused_with_the_readers_reason)
     EXPECT_NE(o.err.find("notes.bmp: "), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
 }
+
+// ---- hostile inputs ------------------------------------------------------------
+
+// What the renderer's peak resident memory stays under, whatever it is given.
+constexpr long MemoryBoundKiB = 64 * 1024;
+
+std::string Hostile(const std::string& name) { return std::string(PONYARAN_TEST_DATA) + "/hostile/" + name; }
+
+// A file of `size` bytes that starts with `head` and holds nothing after it
+// (a hole, so it costs no disk).
+fs::path SparseFile(const fs::path& path, const std::vector<std::uint8_t>& head, off_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        if (::write(fd, head.data(), head.size()) != static_cast<ssize_t>(head.size()) || ::ftruncate(fd, size) != 0)
+            ADD_FAILURE() << "cannot make " << path;
+        ::close(fd);
+    }
+    return path;
+}
+
+struct HostileCase {
+    const char* name;
+    // Makes the input in the test's folder (or names one); returns its path.
+    std::function<std::string(const fs::path& dir)> make;
+    int status;
+    const char* message;  // a part of the one line on stderr, after the input's name
+};
+
+class HostileInput : public Render, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileInput, is_refused_at_once_in_one_line_within_the_memory_bound)
+{
+    const HostileCase& c = GetParam();
+    const std::string input = c.make(dir);
+    const Outcome o = Run({input, "-o", "{dir}/out/"});
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.err, "ponyaran-render: " + input + ": " + c.message + "\n");
+    EXPECT_LT(o.peakKiB, MemoryBoundKiB);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+std::vector<std::uint8_t> BmpHead(int width, int height)
+{
+    TBitmap b;
+    b.Create(width, height);
+    std::vector<std::uint8_t> bytes = b.SaveToMemory();
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileInput,
+    ::testing::Values(
+        // Opening a FIFO for reading would wait for a writer for ever.
+        HostileCase{"fifo",
+                    [](const fs::path& dir) {
+                        const fs::path fifo = dir / "fifo.bmp";
+                        EXPECT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+                        return fifo.string();
+                    },
+                    1, "cannot read the file: it is a FIFO (a named pipe), not a regular file"},
+        HostileCase{"dev_zero", [](const fs::path&) { return std::string("/dev/zero"); }, 1,
+                    "cannot read the file: it is a device, not a regular file"},
+        HostileCase{"folder",
+                    [](const fs::path& dir) {
+                        fs::create_directory(dir / "folder.bmp");
+                        return (dir / "folder.bmp").string();
+                    },
+                    1, "cannot read the file: it is a folder"},
+        HostileCase{"empty_file",
+                    [](const fs::path& dir) { return SparseFile(dir / "empty.bmp", {}, 0).string(); }, 1,
+                    "the file ends inside the file header"},
+        // Only the first bytes of a file that is no picture are read.
+        HostileCase{"huge_file_that_is_no_picture",
+                    [](const fs::path& dir) {
+                        return SparseFile(dir / "notes.bmp", {'n', 'o', 't', 'e', 's'}, off_t{300} << 20).string();
+                    },
+                    1, "not a valid BMP file: the file does not start with the BMP signature \"BM\""},
+        HostileCase{"small_picture_in_a_huge_file",
+                    [](const fs::path& dir) {
+                        return SparseFile(dir / "padded.bmp", BmpHead(10, 10), off_t{300} << 20).string();
+                    },
+                    1, "the file is larger than the 8 MiB that a picture of at most 192x192 pixels may take"},
+        // A few bytes that claim 8192 x 8192 pixels: refused from the header.
+        HostileCase{"rle8_bomb", [](const fs::path&) { return Hostile("rle8_bomb.bmp"); }, 3,
+                    "may not run: it is 8192x8192 pixels, larger than 192x192"},
+        HostileCase{"png_bomb", [](const fs::path&) { return Hostile("png_bomb.png"); }, 3,
+                    "may not run: it is 8192x8192 pixels, larger than 192x192"},
+        HostileCase{"broken_small_rle8", [](const fs::path&) { return Hostile("rle8_small_broken.bmp"); }, 1,
+                    "not a valid BMP file: a run of 255 pixels at column 0 in row 1 of 100 passes the end of the row"},
+        HostileCase{"png_with_too_little_data", [](const fs::path&) { return Hostile("png_small_short.png"); }, 1,
+                    "the PNG picture is damaged: 15 bytes of compressed pixel data cannot hold 150 x 150 pixels"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- pictures that may not run ---------------------------------------------
 
@@ -270,8 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"height_193", 10, 193, 5, {"10x193 pixels", "larger than 192x192"}},
                       RefusedCase{"all_background", 20, 20, 0, {"0 foreground pixels", "#FFFFFF", "1 to 4096"}},
                       RefusedCase{"count_4097", 100, 100, 4097, {"4097 foreground pixels", "1 to 4096"}},
-                      RefusedCase{"too_large_and_too_many", 200, 200, 5000,
-                                  {"200x200 pixels", "5000 foreground pixels"}}),
+                      // Refused from its header: its pixels are never read.
+                      RefusedCase{"too_large_and_too_many", 200, 200, 5000, {"it is 200x200 pixels, larger than 192x192"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Render, a_one_pixel_picture_is_all_background)
@@ -310,7 +455,9 @@ TEST_F(Render, a_folder_in_the_way_stops_the_render_and_keeps_the_frames_before)
     const Outcome o = Run({"{dir}/face.bmp"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("face_002.bmp: cannot write the file"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("the 2 frames written before stay"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("; " + (dir / "face_000.bmp").string() + " .. " + (dir / "face_001.bmp").string() + " stay\n"),
+              std::string::npos)
+        << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(Names(), (std::vector<std::string>{"face.bmp", "face_000.bmp", "face_001.bmp", "face_002.bmp"}));
@@ -321,6 +468,64 @@ TEST_F(Render, a_folder_in_the_way_stops_the_render_and_keeps_the_frames_before)
         EXPECT_EQ(frame.Width(), 48);
     }
 }
+
+// What a run that fails part way leaves, as its message says: the files
+// that are on disk, and the whole-run files that were not written.
+struct PartialCase {
+    const char* name;
+    std::vector<std::string> formats;
+    const char* inTheWay;  // a folder of this name stops the run
+    const char* message;   // the end of the line; {dir} stands for the folder
+    std::size_t staying;   // the files it names as on disk
+};
+
+class PartialRun : public Render, public ::testing::WithParamInterface<PartialCase> {};
+
+TEST_P(PartialRun, names_what_is_on_disk)
+{
+    const PartialCase& c = GetParam();
+    Sprite("face.bmp");
+    fs::create_directory(dir / c.inTheWay);
+    std::vector<std::string> args{"{dir}/face.bmp"};
+    for (const std::string& f : c.formats)
+        args.insert(args.end(), {"-f", f});
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 1);
+    std::string expected = c.message;
+    for (std::size_t at = expected.find("{dir}"); at != std::string::npos; at = expected.find("{dir}"))
+        expected.replace(at, 5, dir.string());
+    const std::string failing = (dir / c.inTheWay).string() + ": cannot write the file: ";
+    EXPECT_EQ(o.err.rfind("ponyaran-render: " + failing, 0), 0u) << o.err;
+    ASSERT_GE(o.err.size(), expected.size() + 1) << o.err;
+    EXPECT_EQ(o.err.substr(o.err.size() - expected.size() - 1), expected + "\n");
+    // As many files are on disk as the message says stay.
+    EXPECT_EQ(Names().size(), 2 + c.staying) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartialRun,
+    ::testing::Values(
+        PartialCase{"first_frame", {"bmp"}, "face_000.bmp", "; no file was written", 0},
+        PartialCase{"second_frame", {"bmp"}, "face_001.bmp", "; {dir}/face_000.bmp stays", 1},
+        // The BMP of the frame whose PNG failed is on disk too.
+        PartialCase{"png_of_the_third_frame",
+                    {"bmp", "png"},
+                    "face_002.png",
+                    "; {dir}/face_000.bmp .. {dir}/face_002.bmp and {dir}/face_000.png .. {dir}/face_001.png stay",
+                    5},
+        PartialCase{"bmp_before_the_gif",
+                    {"bmp", "gif"},
+                    "face_003.bmp",
+                    "; {dir}/face_000.bmp .. {dir}/face_002.bmp stay; {dir}/face.gif was not written",
+                    3},
+        PartialCase{"gif_alone", {"gif"}, "face.gif", "; no file was written", 0},
+        PartialCase{"gif_before_the_sheet",
+                    {"gif", "sheet"},
+                    "face.gif",
+                    "; no file was written; {dir}/face_sheet.png and {dir}/face_sheet.json were not written",
+                    0},
+        PartialCase{"sheet_data_after_its_picture", {"sheet"}, "face_sheet.json", "; {dir}/face_sheet.png stays", 1}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Render, a_missing_output_folder_gives_the_systems_reason)
 {

@@ -247,7 +247,7 @@ TEST_F(WriteFault, a_read_only_folder_is_named_in_the_message)
     const Outcome o = Run({picture.string(), "-q", "-o", (out / "face").string()}, {true, nullptr});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "ponyaran-render: " + frame.string() + ": cannot write the file: the folder " + out.string() +
-                         " cannot be written (the new file is made there first): Permission denied\n");
+                         " cannot be written (the new file is made there first): Permission denied; no file was written\n");
     EXPECT_EQ(ReadText(frame), "old");
 }
 

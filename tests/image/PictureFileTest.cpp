@@ -2,11 +2,74 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(PONYARAN_TEST_DATA) + "/png/" + name; }
+std::string Hostile(const std::string& name) { return std::string(PONYARAN_TEST_DATA) + "/hostile/" + name; }
+
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What `work` says in a child process of its own, and that child's peak
+// resident memory in KiB.
+struct ChildResult {
+    std::string said;
+    long peakKiB = 0;
+};
+
+ChildResult InChild(const std::function<std::string()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {"no pipe", 0};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        std::string said;
+        try {
+            said = work();
+        } catch (const std::exception& e) {
+            said = std::string("threw ") + e.what();
+        }
+        const ssize_t put = ::write(channel[1], said.data(), said.size());
+        ::_exit(put == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ChildResult result;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.said.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    result.peakKiB = usage.ru_maxrss;
+    return result;
+}
+
+// The message of the Exception that loading `path` throws; "loaded" if none.
+std::string LoadMessage(const std::string& path)
+{
+    TBitmap bitmap;
+    try {
+        LoadPictureFile(bitmap, path);
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "loaded";
+}
 
 struct KeyCase {
     const char* what;
@@ -91,5 +154,170 @@ TEST_P(BadPng, is_refused_with_the_file_name_and_leaves_the_bitmap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadPng, ::testing::Values("truncated.png", "bad_crc.png", "missing.png"));
+
+// Files of a few bytes whose headers claim 8192 x 8192 pixels, but whose data
+// cannot fill them: refused before the 256 MiB of pixels are allocated.
+struct BombCase {
+    const char* file;
+    const char* message;  // after the file's name
+};
+
+class PictureBomb : public ::testing::TestWithParam<BombCase> {};
+
+TEST_P(PictureBomb, is_refused_before_its_pixels_are_allocated)
+{
+    const std::string path = Hostile(GetParam().file);
+    const ChildResult child = InChild([&] { return LoadMessage(path); });
+    EXPECT_EQ(child.said, path + ": " + GetParam().message);
+    EXPECT_LT(child.peakKiB, 128 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureBomb,
+    ::testing::Values(
+        BombCase{"bmp_without_rows.bmp", "the file ends inside the pixel data (row 1 of 8192)"},
+        BombCase{"rle8_bomb_broken.bmp",
+                 "not a valid BMP file: a delta of (255, 0) at column 8160 in row 1 of 8192 moves past the picture"},
+        BombCase{"png_bomb_short.png",
+                 "the PNG picture is damaged: 149 bytes of compressed pixel data cannot hold 8192 x 8192 pixels"}));
+
+// The header alone: kind and size, with the checks of a full read.
+struct HeaderCase {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> bytes;
+    PictureHeader header;  // or, when `error` is set, a part of the message
+    const char* error;
+};
+
+std::vector<std::uint8_t> BmpOf(int width, int height)
+{
+    TBitmap b;
+    b.Create(width, height);
+    return b.SaveToMemory();
+}
+
+class PictureHeaderRead : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(PictureHeaderRead, gives_the_kind_and_size_or_the_fault)
+{
+    const HeaderCase& c = GetParam();
+    std::vector<std::uint8_t> bytes = c.bytes();
+    if (bytes.size() > PictureHeadBytes)
+        bytes.resize(PictureHeadBytes);
+    if (c.error == nullptr) {
+        const PictureHeader h = ReadPictureHeader(bytes.data(), bytes.size(), "head");
+        EXPECT_EQ(h.isPng, c.header.isPng);
+        EXPECT_EQ(h.width, c.header.width);
+        EXPECT_EQ(h.height, c.header.height);
+        return;
+    }
+    try {
+        ReadPictureHeader(bytes.data(), bytes.size(), "head");
+        FAIL() << "no fault found";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string("head: ") + c.error), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureHeaderRead,
+    ::testing::Values(
+        HeaderCase{"bmp", [] { return BmpOf(300, 7); }, {false, 300, 7}, nullptr},
+        HeaderCase{"png", [] { return FileBytes(Fixture("pal.png")); }, {true, 4, 3}, nullptr},
+        HeaderCase{"png_bomb", [] { return FileBytes(Hostile("png_bomb.png")); }, {true, 8192, 8192}, nullptr},
+        HeaderCase{"rle8_bomb", [] { return FileBytes(Hostile("rle8_bomb.bmp")); }, {false, 8192, 8192}, nullptr},
+        HeaderCase{"bmp_cut_in_its_info_header",
+                   [] {
+                       std::vector<std::uint8_t> b = BmpOf(3, 3);
+                       b.resize(20);
+                       return b;
+                   },
+                   {}, "the file ends inside the info header"},
+        HeaderCase{"bmp_of_no_height",
+                   [] {
+                       std::vector<std::uint8_t> b = BmpOf(3, 3);
+                       b[22] = 0;
+                       return b;
+                   },
+                   {}, "not a valid BMP file: the height is 0"},
+        HeaderCase{"png_with_a_wrong_header_crc",
+                   [] {
+                       std::vector<std::uint8_t> b = FileBytes(Fixture("pal.png"));
+                       b[17] ^= 1;  // the width
+                       return b;
+                   },
+                   {}, "not a readable PNG picture (the IHDR chunk's CRC is wrong)"},
+        HeaderCase{"png_cut_in_its_header",
+                   [] {
+                       std::vector<std::uint8_t> b = FileBytes(Fixture("pal.png"));
+                       b.resize(30);
+                       return b;
+                   },
+                   {}, "the file ends inside the PNG header"},
+        HeaderCase{"neither", [] { return std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}; }, {},
+                   "not a valid BMP file: the file does not start with the BMP signature"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(LoadPicturePair, reads_once_into_two_equal_independent_pictures)
+{
+    TBitmap work;
+    TBitmap pristine;
+    const PictureInfo info = LoadPicturePair(work, pristine, Fixture("rgba.png"));
+    EXPECT_TRUE(info.transparentKey);
+    ASSERT_EQ(work.Width(), 4);
+    EXPECT_EQ(work.Pixels(), pristine.Pixels());
+    work.Canvas().Pixels(0, 0, 0x123456);
+    EXPECT_NE(work.Pixels(), pristine.Pixels());
+}
+
+TEST(LoadPicturePair, a_failed_load_changes_neither_picture)
+{
+    TBitmap work;
+    TBitmap pristine;
+    LoadPicturePair(work, pristine, Fixture("grey.png"));
+    const std::vector<TColor> before = work.Pixels();
+    EXPECT_THROW(LoadPicturePair(work, pristine, Fixture("truncated.png")), Exception);
+    EXPECT_EQ(work.Pixels(), before);
+    EXPECT_EQ(pristine.Pixels(), before);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PONYARAN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PONYARAN_ASAN 1
+#endif
+#endif
+
+TEST(LoadPicturePair, running_out_of_memory_is_a_load_error_naming_the_file)
+{
+#ifdef PONYARAN_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
+#else
+    // A valid picture of 256 MiB of pixels, in a process allowed far less.
+    const std::string path = Hostile("png_bomb.png");
+    const ChildResult child = InChild([&] {
+        TBitmap work;
+        TBitmap pristine;
+        LoadPicturePair(work, pristine, Fixture("grey.png"));
+        const std::vector<TColor> before = work.Pixels();
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = rlim_t{160} << 20;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return std::string("setrlimit failed");
+        std::string said;
+        try {
+            LoadPicturePair(work, pristine, path);
+            said = "loaded";
+        } catch (const Exception& e) {
+            said = e.what();
+        }
+        if (work.Pixels() != before || pristine.Pixels() != before)
+            said += " (and the pictures changed)";
+        return said;
+    });
+    EXPECT_EQ(child.said, path + ": not enough memory to load the picture");
+#endif
+}
 
 } // namespace
