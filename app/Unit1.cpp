@@ -218,6 +218,7 @@ void TForm1::OpenPicture(const std::string& fileName)
     // leaves the loaded picture, its facts and the frame base path as they were.
     const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName);
     frameBasePath = FrameBasePathOf(fileName);
+    pictureFileName = fileName;
 
     Image1->Picture()->SetBitmap(engine.workBitmap);
     engine.imageWidth = engine.workBitmap.Width();
@@ -297,7 +298,11 @@ void TForm1::Run1Click(TObject*)
     outputSet.png = OutputPng->Checked();
     outputSet.gif = OutputGif->Checked();
     outputSet.sheet = OutputSheet->Checked();
-    FrameOutputs outputs(outputSet, frameBasePath);
+    SheetSettings sheet;
+    sheet.tag = SettingOf(settings.effect).cliName;
+    sheet.title = PictureTitle(pictureFileName);
+    sheet.extension = PictureExtension(pictureFileName);
+    FrameOutputs outputs(outputSet, frameBasePath, settings.order, sheet);
     callbacks.writeFrame = [this, &outputs](const std::string& name) { outputs.WriteFrame(engine, name); };
     callbacks.loopEnded = [this] {
         SetEnabled(true);

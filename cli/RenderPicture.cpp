@@ -2,11 +2,16 @@
 
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
+#include "outputs/OlderFrames.h"
 #include "particles/Engine.h"
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -21,29 +26,112 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-PictureOutcome Failure(int status, std::string message) { return {status, {}, std::move(message)}; }
+PictureOutcome Failure(int status, std::string message) { return {status, {}, {}, {}, std::move(message)}; }
 
-std::string Summary(const std::string& picture, const Engine& engine, std::int32_t count, const RunResult& result,
-                    const OutputSet& outputs, const std::string& base)
+// "a .. b" for a run of files, or the one file.
+std::string Span(const std::vector<std::string>& files, const char* between)
 {
-    std::string line = picture + ": " + std::to_string(engine.imageWidth) + "x" + std::to_string(engine.imageHeight) +
-                       ", background " + ColorText(engine.bgColor) + ", " + Plural(count, "particle") + ", " +
-                       Plural(result.frames, "frame") + " written";
-    if (result.frames == 0)
-        return line;
+    if (files.empty())
+        return {};
+    return files.size() == 1 ? files.front() : files.front() + between + files.back();
+}
+
+// "a … b" for each extension among the older frames, "face_00F.bmp … face_01A.bmp, face_016.png … face_026.png".
+std::string OlderSpans(const std::vector<std::string>& older)
+{
+    std::map<std::string, std::vector<std::string>> byExtension;
+    for (const std::string& path : older)
+        byExtension[path.substr(path.find_last_of('.'))].push_back(path);
+    std::string text;
+    for (const auto& [extension, paths] : byExtension)
+        text += (text.empty() ? "" : ", ") + Span(paths, " … ");
+    return text;
+}
+
+// The written files of one kind, in the order written.
+std::vector<std::string> OfKind(const std::vector<WrittenFile>& written, const std::string& kind)
+{
     std::vector<std::string> files;
-    if (outputs.bmp)
-        files.push_back(result.firstFile + " .. " + result.lastFile);
-    if (outputs.png)
-        files.push_back(WithExtension(result.firstFile, ".png") + " .. " + WithExtension(result.lastFile, ".png"));
-    if (outputs.gif)
-        files.push_back(base + ".gif");
-    if (outputs.sheet)
-        files.push_back(base + "_sheet.png, " + base + "_sheet.json");
-    line += ": ";
-    for (std::size_t i = 0; i < files.size(); ++i)
-        line += (i > 0 ? "; " : "") + files[i];
+    for (const WrittenFile& file : written)
+        if (file.kind == kind)
+            files.push_back(file.path);
+    return files;
+}
+
+// The kinds in the order the formats are listed, each once.
+std::vector<std::string> KindsOf(const std::vector<WrittenFile>& written)
+{
+    std::vector<std::string> kinds;
+    for (const WrittenFile& file : written)
+        if (std::find(kinds.begin(), kinds.end(), file.kind) == kinds.end())
+            kinds.push_back(file.kind);
+    return kinds;
+}
+
+// Everything known of a finished picture, for the summary line and the JSON object.
+struct Finished {
+    const std::string& picture;
+    const Engine& engine;
+    std::int32_t particles;
+    const RunResult& result;
+    const std::vector<WrittenFile>& written;
+    std::string madeFolder;          // the --out folder when this picture made it
+    std::vector<std::string> older;  // the older frames that remain, or were removed with --clean
+    bool removed = false;
+};
+
+std::string Summary(const Finished& f)
+{
+    std::string line = f.picture + ": " + std::to_string(f.engine.imageWidth) + "x" +
+                       std::to_string(f.engine.imageHeight) + ", background " + ColorText(f.engine.bgColor) + ", " +
+                       Plural(f.particles, "particle") + ", " + Plural(f.result.frames, "frame") + " written";
+    std::vector<std::string> parts;
+    for (const std::string& kind : KindsOf(f.written)) {
+        const std::vector<std::string> files = OfKind(f.written, kind);
+        parts.push_back(kind == "bmp" || kind == "png" ? Span(files, " .. ") : Span(files, ", "));
+    }
+    if (!parts.empty()) {
+        line += ": ";
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            line += (i > 0 ? "; " : "") + parts[i];
+    }
+    if (!f.madeFolder.empty())
+        line += " (made the folder " + f.madeFolder + ")";
+    if (f.removed)
+        line += "; removed " + Plural(static_cast<long>(f.older.size()), "older frame") + ": " + OlderSpans(f.older);
     return line;
+}
+
+// The note on the older frames that remain, or empty.
+std::string OlderFramesNote(const Finished& f)
+{
+    if (f.older.empty() || f.removed)
+        return {};
+    const std::size_t n = f.older.size();
+    return std::to_string(n) + (n == 1 ? " older frame remains: " : " older frames remain: ") + OlderSpans(f.older) +
+           "; --clean removes " + (n == 1 ? "it" : "them");
+}
+
+std::string JsonOf(const Finished& f)
+{
+    using Json = nlohmann::ordered_json;
+    Json files = Json::object();
+    for (const std::string& kind : KindsOf(f.written))
+        files[kind] = OfKind(f.written, kind);
+    Json doc = Json::object();
+    doc["picture"] = f.picture;
+    doc["width"] = f.engine.imageWidth;
+    doc["height"] = f.engine.imageHeight;
+    doc["background"] = ColorText(f.engine.bgColor);
+    doc["particles"] = f.particles;
+    doc["steps"] = f.result.steps;
+    doc["frames"] = f.result.frames;
+    doc["files"] = std::move(files);
+    if (!f.madeFolder.empty())
+        doc["made_folder"] = f.madeFolder;
+    doc[f.removed ? "removed_older_frames" : "older_frames"] = f.older;
+    // File names need not be UTF-8; their stray bytes become U+FFFD.
+    return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace
@@ -100,12 +188,18 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
 
         RunSettings settings = request.settings;
         settings.frameBasePath = FrameBaseFor(picture, request.out);
+        std::string madeFolder;
         if (OutIsFolder(request.out)) {
             std::error_code error;
-            std::filesystem::create_directories(request.out, error);
+            if (std::filesystem::create_directories(request.out, error))
+                madeFolder = request.out;
             if (error)
                 return Failure(ExitFailure, request.out + ": cannot make the folder: " + error.message());
         }
+        SheetSettings sheet = request.sheet;
+        sheet.tag = SettingOf(settings.effect).cliName;
+        sheet.title = PictureTitle(picture);
+        sheet.extension = PictureExtension(picture);
 
         // No timer here: a frame never waits.
         RunCallbacks callbacks;
@@ -114,13 +208,13 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
 
         int written = 0;
         RunResult result;
+        FrameOutputs outputs(request.outputs, settings.frameBasePath, settings.order, sheet);
         try {
             // The runs before the one asked for draw on the same random stream
             // and pool cursor, as earlier runs in the window do; they write nothing.
             for (int run = 1; run < request.run; ++run)
                 RunAnimation(*engine, settings, callbacks);
 
-            FrameOutputs outputs(request.outputs, settings.frameBasePath);
             callbacks.writeFrame = [&](const std::string& name) {
                 if (progress)
                     progress(written + 1, name);
@@ -135,7 +229,18 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
                 message += "; the " + Plural(written, "frame") + " written before stay";
             return Failure(ExitFailure, message);
         }
-        return {ExitOk, Summary(picture, *engine, analysis.count, result, request.outputs, settings.frameBasePath), {}};
+
+        Finished finished{picture, *engine, analysis.count, result, outputs.Written(), madeFolder, {}, false};
+        try {
+            finished.older = OlderFrames(settings.frameBasePath, outputs.Written(), picture);
+            if (request.clean) {
+                RemoveFiles(finished.older);
+                finished.removed = true;
+            }
+        } catch (const Exception& e) {
+            return Failure(ExitFailure, e.what());
+        }
+        return {ExitOk, Summary(finished), JsonOf(finished), OlderFramesNote(finished), {}};
     } catch (const std::bad_alloc&) {
         return Failure(ExitFailure, picture + ": not enough memory to render the picture");
     } catch (const std::exception& e) {

@@ -60,33 +60,27 @@ RgbaImage BitmapWithoutBackground(const Engine& engine)
     return frame;
 }
 
-std::string WithExtension(const std::string& bmpName, const std::string& extension)
+FrameOutputs::FrameOutputs(OutputSet set, std::string basePath, FrameOrder order, SheetSettings sheet)
+    : set_(set), basePath_(std::move(basePath)), order_(order), sheet_(std::move(sheet))
 {
-    const std::string suffix = ".bmp";
-    if (bmpName.size() >= suffix.size() && bmpName.compare(bmpName.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return bmpName.substr(0, bmpName.size() - suffix.size()) + extension;
-    return bmpName + extension;
 }
-
-FrameOutputs::FrameOutputs(OutputSet set, std::string basePath) : set_(set), basePath_(std::move(basePath)) {}
 
 void FrameOutputs::WriteFrame(const Engine& engine, const std::string& bmpName)
 {
+    const int frame = frames_++;
     if (set_.bmp) {
         engine.workBitmap.SaveToFile(bmpName);
-        written_.push_back(bmpName);
+        written_.push_back({"bmp", bmpName});
     }
     if (set_.png || set_.sheet) {
         RgbaImage transparent = RenderTransparentFrame(engine);
-        const std::string pngName = WithExtension(bmpName, ".png");
         if (set_.png) {
+            const std::string pngName = PngFrameFileName(basePath_, frame, order_);
             WriteFileAtomically(pngName, EncodePng(transparent));
-            written_.push_back(pngName);
+            written_.push_back({"png", pngName});
         }
-        if (set_.sheet) {
-            frameNames_.push_back(FileNameOf(pngName));
+        if (set_.sheet)
             sheetFrames_.push_back(std::move(transparent));
-        }
     }
     if (set_.gif)
         gifFrames_.push_back(BitmapWithoutBackground(engine));
@@ -97,19 +91,18 @@ void FrameOutputs::Finish()
     if (set_.gif && !gifFrames_.empty()) {
         const std::string name = basePath_ + ".gif";
         WriteFileAtomically(name, EncodeAnimatedGif(gifFrames_, FrameMs / 10));
-        written_.push_back(name);
+        written_.push_back({"gif", name});
     }
     if (set_.sheet && !sheetFrames_.empty()) {
         const std::string png = basePath_ + "_sheet.png";
         const std::string json = basePath_ + "_sheet.json";
         WriteFileAtomically(png, EncodePng(ComposeSheet(sheetFrames_)));
-        const std::string text =
-            SheetJson(frameNames_, sheetFrames_.front().width, sheetFrames_.front().height, FileNameOf(png), FrameMs);
+        const std::string text = SheetJson(sheet_, static_cast<int>(sheetFrames_.size()), sheetFrames_.front().width,
+                                           sheetFrames_.front().height, FileNameOf(png), FrameMs);
         WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
-        written_.push_back(png);
-        written_.push_back(json);
+        written_.push_back({"sheet", png});
+        written_.push_back({"sheet", json});
     }
     gifFrames_.clear();
     sheetFrames_.clear();
-    frameNames_.clear();
 }
