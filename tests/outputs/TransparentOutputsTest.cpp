@@ -190,11 +190,9 @@ TEST(AnimatedGifQuantised, reduces_only_a_frame_with_too_many_colours)
 TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
 {
     std::vector<RgbaImage> frames;
-    std::vector<std::string> names;
     for (int f = 0; f < 21; ++f) {
         frames.push_back(Solid(3, 2, Rgba{static_cast<std::uint8_t>(f), 1, 2, 255}));
         frames.back().at(f % 3, f % 2) = Rgba{};
-        names.push_back("face_" + std::to_string(f) + ".png");
     }
     const RgbaImage sheet = ComposeSheet(frames);
     EXPECT_EQ(sheet.width, 48);
@@ -203,18 +201,14 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
     ASSERT_EQ(decoded.size(), 1u);
     const RgbaImage& read = decoded[0];
 
-    const auto json = nlohmann::json::parse(SheetJson(names, 3, 2, "face_sheet.png", 100));
+    const auto json = nlohmann::json::parse(SheetJson(SheetSettings{}, 21, 3, 2, "face_sheet.png", 100));
     EXPECT_EQ(json["meta"]["image"], "face_sheet.png");
     EXPECT_EQ(json["meta"]["format"], "RGBA8888");
-    ASSERT_EQ(json["meta"]["frameTags"].size(), 1u);
-    EXPECT_EQ(json["meta"]["frameTags"][0]["from"], 0);
-    EXPECT_EQ(json["meta"]["frameTags"][0]["to"], 20);
-    EXPECT_EQ(json["meta"]["frameTags"][0]["direction"], "forward");
     EXPECT_EQ(json["meta"]["size"]["w"], read.width);
     EXPECT_EQ(json["meta"]["size"]["h"], read.height);
     ASSERT_EQ(json["frames"].size(), frames.size());
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        const auto& entry = json["frames"][f];
+        const auto& entry = json["frames"][std::to_string(f)];
         EXPECT_EQ(entry["duration"], 100);
         const int x = entry["frame"]["x"], y = entry["frame"]["y"], w = entry["frame"]["w"], h = entry["frame"]["h"];
         ASSERT_LE(x + w, read.width);
@@ -223,11 +217,6 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
             for (int xx = 0; xx < w; ++xx)
                 ASSERT_EQ(read.at(x + xx, y + yy), frames[f].at(xx, yy)) << "frame " << f;
     }
-}
-
-TEST(FrameNames, other_forms_replace_the_bmp_extension)
-{
-    EXPECT_EQ(WithExtension("/a/face_00A.bmp", ".png"), "/a/face_00A.png");
 }
 
 } // namespace
