@@ -58,7 +58,7 @@ std::vector<std::string> OfKind(const std::vector<WrittenFile>& written, const s
     return files;
 }
 
-// The kinds in the order the formats are listed, each once.
+// The kinds in the order first written, each once.
 std::vector<std::string> KindsOf(const std::vector<WrittenFile>& written)
 {
     std::vector<std::string> kinds;

@@ -147,6 +147,7 @@ TEST(SheetData, a_title_that_is_not_utf8_still_gives_json)
 }
 
 struct NameCase {
+    const char* label;
     const char* format;
     const char* title;
     const char* extension;
@@ -168,15 +169,17 @@ TEST_P(FrameName, replaces_the_placeholders)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameName,
-    ::testing::Values(NameCase{"{frame}", "face", "bmp", 0, "0"},
-                      NameCase{"{frame}", "face", "bmp", 255, "255"},
-                      NameCase{"{title}_{frame}.{extension}", "face", "bmp", 12, "face_12.bmp"},
-                      NameCase{"{title} {frame}.{extension}", "ぽにゃらん", "", 3, "ぽにゃらん 3."},
-                      NameCase{"{frame}-{frame}", "face", "bmp", 7, "7-7"},
+    ::testing::Values(NameCase{"default_first", "{frame}", "face", "bmp", 0, "0"},
+                      NameCase{"default_last", "{frame}", "face", "bmp", 255, "255"},
+                      NameCase{"all_three", "{title}_{frame}.{extension}", "face", "bmp", 12, "face_12.bmp"},
+                      NameCase{"no_extension", "{title} {frame}.{extension}", "ぽにゃらん", "", 3, "ぽにゃらん 3."},
+                      NameCase{"frame_twice", "{frame}-{frame}", "face", "bmp", 7, "7-7"},
                       // A title that looks like a placeholder stays as it is.
-                      NameCase{"{title}/{frame}", "{frame}", "png", 4, "{frame}/4"}));
+                      NameCase{"title_not_read_again", "{title}/{frame}", "{frame}", "png", 4, "{frame}/4"}),
+    [](const auto& tp) { return std::string(tp.param.label); });
 
 struct FormatCase {
+    const char* name;
     const char* format;
     bool ok;
 };
@@ -189,18 +192,20 @@ TEST_P(FrameNameFormat, is_refused_unless_every_frame_gets_its_own_name)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameNameFormat,
-                         ::testing::Values(FormatCase{"{frame}", true},
-                                           FormatCase{"{title}_{frame}.{extension}", true},
-                                           FormatCase{"{frame}{title}", true},
-                                           FormatCase{"", false},
-                                           FormatCase{"{title}.{extension}", false},
-                                           FormatCase{"{Frame}", false},
-                                           FormatCase{"{frames}", false},
-                                           FormatCase{"{frame}{", false},
-                                           FormatCase{"{frame}}", false},
-                                           FormatCase{"{{frame}}", false}));
+                         ::testing::Values(FormatCase{"frame", "{frame}", true},
+                                           FormatCase{"all_three", "{title}_{frame}.{extension}", true},
+                                           FormatCase{"frame_first", "{frame}{title}", true},
+                                           FormatCase{"empty", "", false},
+                                           FormatCase{"no_frame", "{title}.{extension}", false},
+                                           FormatCase{"upper_case", "{Frame}", false},
+                                           FormatCase{"unknown_word", "{frames}", false},
+                                           FormatCase{"open_brace_left", "{frame}{", false},
+                                           FormatCase{"close_brace_left", "{frame}}", false},
+                                           FormatCase{"doubled_braces", "{{frame}}", false}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 struct PictureNameCase {
+    const char* name;
     const char* picture;
     const char* title;
     const char* extension;
@@ -215,12 +220,13 @@ TEST_P(PictureName, splits_into_title_and_extension)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureName,
-                         ::testing::Values(PictureNameCase{"art/face.bmp", "face", "bmp"},
-                                           PictureNameCase{"face", "face", ""},
-                                           PictureNameCase{"sprite.bm", "sprite", "bm"},
-                                           PictureNameCase{"x.tar.png", "x.tar", "png"},
-                                           PictureNameCase{"a.b/face", "face", ""},
-                                           PictureNameCase{".hidden", ".hidden", ""},
-                                           PictureNameCase{"ぽにゃらん.PNG", "ぽにゃらん", "PNG"}));
+                         ::testing::Values(PictureNameCase{"in_a_folder", "art/face.bmp", "face", "bmp"},
+                                           PictureNameCase{"no_extension", "face", "face", ""},
+                                           PictureNameCase{"short_extension", "sprite.bm", "sprite", "bm"},
+                                           PictureNameCase{"two_dots", "x.tar.png", "x.tar", "png"},
+                                           PictureNameCase{"dot_in_the_folder", "a.b/face", "face", ""},
+                                           PictureNameCase{"hidden_file", ".hidden", ".hidden", ""},
+                                           PictureNameCase{"japanese", "ぽにゃらん.PNG", "ぽにゃらん", "PNG"}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 } // namespace

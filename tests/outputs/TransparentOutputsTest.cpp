@@ -3,6 +3,7 @@
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
+#include "runloop/RunLoop.h"
 #include "particles/Particle.h"
 #include "tests/tools/PillowDecode.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -115,6 +117,40 @@ TEST_F(TransparentFrames, waiting_particle_is_opaque_and_background_transparent)
     const RgbaImage png = RenderTransparentFrame(engine);
     EXPECT_EQ(png.at(2, 3), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(png.at(0, 0), (Rgba{0, 0, 0, 0}));
+}
+
+// The window and the renderer write through FrameOutputs: the PNG series is
+// numbered in decimal beside the hexadecimal BMP series, in both orders.
+TEST_F(TransparentFrames, frame_outputs_number_the_png_series_in_decimal_and_list_every_file)
+{
+    char folder[] = "/tmp/ponyaran-outputs-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = std::string(folder) + "/face";
+    for (const FrameOrder order : {FrameOrder::Ascending, FrameOrder::Descending}) {
+        SheetSettings sheet;
+        sheet.tag = "burst";
+        FrameOutputs outputs(OutputSet{true, true, false, true}, base, order, sheet);
+        std::vector<WrittenFile> expected;
+        Place(1, 1, 0x0000FF, 8);
+        for (int f = 0; f < 12; ++f) {
+            DrawBmpFrame();
+            outputs.WriteFrame(engine, FrameFileName(base, f, order));
+            expected.push_back({"bmp", FrameFileName(base, f, order)});
+            expected.push_back({"png", PngFrameFileName(base, f, order)});
+        }
+        outputs.Finish();
+        expected.push_back({"sheet", base + "_sheet.png"});
+        expected.push_back({"sheet", base + "_sheet.json"});
+        EXPECT_EQ(outputs.Written(), expected);
+        for (const WrittenFile& file : expected)
+            EXPECT_TRUE(std::ifstream(file.path).good()) << file.path;
+        const bool up = order == FrameOrder::Ascending;
+        EXPECT_EQ(expected[20].path, base + (up ? "_00A.bmp" : "_0F6.bmp"));
+        EXPECT_EQ(expected[21].path, base + (up ? "_010.png" : "_246.png"));
+        std::ifstream json(base + "_sheet.json");
+        EXPECT_EQ(nlohmann::json::parse(json)["meta"]["frameTags"][0]["name"], "burst");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TransparentFrames, png_encoding_reads_back_the_same_in_pillow)
