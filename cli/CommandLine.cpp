@@ -171,7 +171,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
     app.add_option("-j,--jobs", line.jobs, "pictures rendered at once; default the number of processors")
         ->check(CLI::Range(1, MaxJobs));
     app.add_flag("--clean", line.request.clean,
-                 "remove the older frames that an earlier, longer run\nof the same base left: BASE_NNN with an extension\nthat this run writes, nothing else");
+                 "remove the older frames that an earlier, longer run\nof the same base left: BASE_NNN (a frame number in\neither numbering) with an extension that this run\nwrites, nothing else");
     CLI::Option* quiet = app.add_flag("-q,--quiet", line.quiet, "print nothing but errors");
     app.add_flag("--json", line.json,
                  "print one JSON object per picture on one line\ninstead of the summary: picture, size, background,\nparticles, steps, frames, the files written by kind,\nthe older frames")

@@ -1,8 +1,9 @@
 #include "outputs/OlderFrames.h"
 
 #include "platform/Exception.h"
+#include "runloop/RunLoop.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -11,20 +12,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The extension (with its dot) when `name` is `stem`, "_", three characters
-// of 0-9 and A-F, a dot and at least one more character; else empty.
-std::string FrameExtension(const std::string& name, const std::string& stem)
+// The number of a frame file of base `stem`: "_" and three characters of 0-9
+// and A-F after the stem, then the extension (with its dot) returned in
+// `extension`. False for any other name.
+bool IsFrameName(const std::string& name, const std::string& stem, std::string& extension)
 {
     const std::size_t digits = stem.size() + 1;
     if (name.size() < digits + 5 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '_' ||
         name[digits + 3] != '.')
-        return {};
+        return false;
     for (std::size_t i = digits; i < digits + 3; ++i)
         if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F')))
-            return {};
-    const std::string extension = name.substr(digits + 3);
-    // Only a plain extension: "face_001.bmp.part" is no frame.
-    return extension.find_first_of("./", 1) == std::string::npos ? extension : std::string();
+            return false;
+    extension = name.substr(digits + 3);
+    return true;
+}
+
+std::string ThreeDigits(const char* format, int number)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
 }
 
 } // namespace
@@ -43,26 +51,27 @@ std::vector<std::string> OlderFrames(const std::string& basePath, const std::vec
             continue;
         const std::string name = file.path.substr(folder.size());
         writtenNames.insert(name);
-        if (const std::string extension = FrameExtension(name, stem); !extension.empty())
+        if (std::string extension; IsFrameName(name, stem, extension))
             extensions.insert(extension);
     }
-    std::vector<std::string> older;
-    if (extensions.empty())
-        return older;
 
-    std::error_code error;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error), end;
-         !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (writtenNames.count(name) != 0 || extensions.count(FrameExtension(name, stem)) == 0)
+    // Every name a run could have given a frame of this base, in either numbering.
+    std::set<std::string> candidates;
+    for (const std::string& extension : extensions)
+        for (int number = 0; number <= MaxSteps; ++number) {
+            candidates.insert(stem + "_" + ThreeDigits("%03X", number) + extension);
+            candidates.insert(stem + "_" + ThreeDigits("%03d", number) + extension);
+        }
+    std::vector<std::string> older;
+    for (const std::string& name : candidates) {
+        if (writtenNames.count(name) != 0)
             continue;
+        const fs::path path = folder + name;
         std::error_code ignored;
-        if (!it->is_regular_file(ignored) || fs::equivalent(it->path(), picture, ignored))
-            continue;
-        older.push_back(folder + name);
+        if (fs::is_regular_file(path, ignored) && !fs::equivalent(path, picture, ignored))
+            older.push_back(folder + name);
     }
-    std::sort(older.begin(), older.end());
-    return older;
+    return older;  // a std::set gives them sorted
 }
 
 void RemoveFiles(const std::vector<std::string>& paths)

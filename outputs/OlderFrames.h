@@ -7,11 +7,12 @@
 
 // The frame files that an earlier, longer run of the same base left and this
 // run did not overwrite: regular files beside the base named BASE_NNN.EXT,
-// where NNN is three characters of 0-9 and A-F (both numberings) and EXT is
-// the extension of a numbered series that this run wrote (a file of
+// where NNN is a number a run can give a frame (0 to 256) in either
+// numbering, three upper-case hexadecimal or three decimal digits, and EXT
+// is the extension of a numbered series that this run wrote (a file of
 // `written` of that form). Never a file of `written`, never `picture`
 // itself, never the frames of another base. The paths start as `basePath`
-// does; sorted by name.
+// does; sorted by name. Looks up those names only, however full the folder.
 std::vector<std::string> OlderFrames(const std::string& basePath, const std::vector<WrittenFile>& written,
                                      const std::string& picture);
 

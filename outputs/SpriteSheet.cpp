@@ -79,26 +79,21 @@ std::string FrameNameProblem(const std::string& format)
 
 std::string SheetFrameName(const SheetSettings& settings, int frame)
 {
+    // What each of Placeholders stands for, in its order.
+    const std::array<std::string, 3> values = {settings.title, std::to_string(frame), settings.extension};
     const std::string& format = settings.frameName;
     std::string name;
-    std::size_t from = 0;
-    for (std::size_t at = format.find('{'); at != std::string::npos; at = format.find('{', from)) {
-        name.append(format, from, at - from);
-        from = at + 1;
-        if (format.compare(at, 7, "{title}") == 0) {
-            name += settings.title;
-            from = at + 7;
-        } else if (format.compare(at, 7, "{frame}") == 0) {
-            name += std::to_string(frame);
-            from = at + 7;
-        } else if (format.compare(at, 11, "{extension}") == 0) {
-            name += settings.extension;
-            from = at + 11;
+    for (std::size_t at = 0; at < format.size();) {
+        std::size_t i = 0;
+        while (i < Placeholders.size() && format.compare(at, Placeholders[i].size(), Placeholders[i]) != 0)
+            ++i;
+        if (i < Placeholders.size()) {
+            name += values[i];
+            at += Placeholders[i].size();
         } else {
-            name += '{';
+            name += format[at++];
         }
     }
-    name.append(format, from);
     return name;
 }
 

@@ -10,9 +10,6 @@
 
 namespace {
 
-// A run makes at most this many steps, and so writes at most this many frames.
-constexpr int MaxSteps = 256;
-
 void Emit(Engine& engine, EffectKind effect, std::int32_t effectParam)
 {
     switch (effect) {

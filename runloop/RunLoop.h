@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+// A run makes at most this many steps, and so writes at most this many
+// frames; frame file numbers run from 0 to it.
+inline constexpr int MaxSteps = 256;
+
 // The numbering of the frame files (the Filenum menu).
 enum class FrameOrder { Ascending, Descending };
 

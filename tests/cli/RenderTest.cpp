@@ -904,8 +904,10 @@ protected:
         Sprite("face_0FE.bmp");
         for (const char* name : {"face_0F0.bmp", "face_0FF.bmp", "face_0A0.png", "face_200.png"})
             std::ofstream(dir / name) << "older";
-        kept = {"face_0FE.bmp", "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp", "face_020.txt", "face_030.gif",
-                "face_big_000.bmp", "other_0F0.bmp", "face_0F1.bmp.part", "face.gif", "notes.txt"};
+        // Numbers past 256 are no frames of a run: "FFF", "257".
+        kept = {"face_0FE.bmp", "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp", "face_FFF.bmp", "face_257.png",
+                "face_020.txt", "face_030.gif", "face_big_000.bmp", "other_0F0.bmp", "face_0F1.bmp.part",
+                "face.gif", "notes.txt"};
         for (const std::string& name : kept)
             if (name != "face_0FE.bmp")
                 std::ofstream(dir / name) << "keep";
