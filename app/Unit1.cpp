@@ -240,6 +240,7 @@ void TForm1::OpenPicture(const std::string& fileName)
     frameBasePath = FrameBasePathOf(fileName);
     pictureFolder_ = ExtractFileDir(fileName);
     OutputFolder->SetEnabled(true);
+    pictureFileName = fileName;
 
     Image1->Picture()->SetBitmap(engine.workBitmap);
     engine.imageWidth = engine.workBitmap.Width();
@@ -324,7 +325,11 @@ void TForm1::Run1Click(TObject*)
     for (int i = 0; i < OutputScale->Count(); ++i)
         if (OutputScale->Items(i)->Checked())
             animation.scale = OutputScale->Items(i)->Tag();
-    FrameOutputs outputs(outputSet, frameBasePath, animation);
+    SheetSettings sheet;
+    sheet.tag = SettingOf(settings.effect).cliName;
+    sheet.title = PictureTitle(pictureFileName);
+    sheet.extension = PictureExtension(pictureFileName);
+    FrameOutputs outputs(outputSet, frameBasePath, animation, settings.order, sheet);
     callbacks.writeFrame = [this, &outputs](const std::string& name) { outputs.WriteFrame(engine, name); };
     callbacks.loopEnded = [this] {
         SetEnabled(true);

@@ -78,6 +78,7 @@ public:
     Engine engine;
     // The loaded file name less its last four characters; empty before Load.
     std::string frameBasePath;
+    std::string pictureFileName;  // the loaded picture, for the sprite sheet's frame names
     // Set by every tick of the frame timer, cleared by a run per shown frame.
     bool frameTick = false;
 

@@ -21,9 +21,17 @@ fresh start of the program would render it.
 )";
 
 constexpr const char* Footer = R"(
-frame names: BASE, "_", the frame number in three upper-case hexadecimal
-digits, the extension: 000, 001, ... 00F, 010 ... counting up, or 100, 0FF,
-... counting down (--order desc), as the window numbers its BMP series.
+frame names: BASE, "_", three digits, the extension. The BMP series counts
+in upper-case hexadecimal, exactly as the window numbers it: 000 ... 009, 00A
+... 00F, 010 ... counting up, or 100, 0FF ... 001 counting down (--order
+desc). The PNG series counts in decimal, so that %03d patterns read every
+frame: 000 ... 009, 010 ... 255 counting up, or 256 ... 001 counting down.
+A run names what an earlier, longer run of the same base left behind, and
+--clean removes exactly those frames.
+
+sheet data: Phaser's Aseprite import finds the frames by the default names
+{frame} (0, 1, ...) in either layout; PixiJS keys the frames of an array by
+their place, so other names need the hash layout there.
 
 exit status: 0 frames written; 1 a picture cannot be read or a frame cannot
 be written; 2 usage error; 3 a picture may not run. With several pictures,
@@ -147,6 +155,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
     std::vector<std::string> formats = {"bmp"};
     std::string gifAlpha = "dither";
     AnimationOptions& animation = line.request.animation;
+    std::string sheetData = "hash";
     line.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxJobs)));
 
     std::vector<std::string> effectNames;
@@ -165,7 +174,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
                    "sampling slider position: 4 writes every drawn step,\n3 every second, 2 every third, 1 every fourth")
         ->check(CLI::Range(1, 4))
         ->capture_default_str();
-    app.add_option("--order", order, "frame numbering: asc from 000, desc from 100")
+    app.add_option("--order", order, "frame numbering: asc from 000, desc from 100\n(BMP) or 256 (PNG)")
         ->check(CLI::IsMember({"asc", "desc"}))
         ->capture_default_str();
     app.add_option("--bg", bg, "take the background colour from pixel X,Y; default the\nbottom-right pixel (a PNG's transparent pixels when\nit has any)")
@@ -175,7 +184,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
     app.add_option("-f,--format", formats,
                    "what to write, comma-separated:\n"
                    "bmp   the frame series BASE_000.bmp ...\n"
-                   "png   transparent frames BASE_000.png ...\n"
+                   "png   transparent frames BASE_000.png ... in decimal\n"
                    "gif   one animated GIF, BASE.gif\n"
                    "webp  one lossless animated WebP, BASE.webp\n"
                    "sheet a sprite sheet BASE_sheet.png with the\n"
@@ -215,6 +224,15 @@ CommandLine ParseCommandLine(int argc, char** argv)
             },
             "dither|threshold|matte:RRGGBB"))
         ->capture_default_str();
+    app.add_option("--frame-name", line.request.sheet.frameName,
+                   "the sheet's frame names: {title} the picture's name\nless its extension, {frame} 0, 1, ... in decimal,\n{extension} the picture's extension")
+        ->type_name("FORMAT")
+        ->check(CLI::Validator([](std::string& format) { return FrameNameProblem(format); }, "", "frame name"))
+        ->capture_default_str();
+    app.add_option("--sheet-data", sheetData,
+                   "how the sheet's data lists the frames: hash, an\nobject keyed by name, or array, a list of frames\neach with its filename")
+        ->check(CLI::IsMember({"hash", "array"}))
+        ->capture_default_str();
     app.add_option("--run", line.request.run,
                    "write the N-th run after start-up: N-1 runs without\noutput come first, as repeated runs in the window\ndraw on one random stream")
         ->check(CLI::Range(1, MaxRunNumber))
@@ -223,7 +241,12 @@ CommandLine ParseCommandLine(int argc, char** argv)
         ->check(CLI::Range(1, MaxJobs));
     app.add_flag("--sync", line.request.sync,
                  "make every written file durable (on the disk, safe from\na power loss) before exiting 0");
-    app.add_flag("-q,--quiet", line.quiet, "print nothing but errors");
+    app.add_flag("--clean", line.request.clean,
+                 "remove the older frames that an earlier, longer run\nof the same base left: BASE_NNN (a frame number in\neither numbering) with an extension that this run\nwrites, nothing else");
+    CLI::Option* quiet = app.add_flag("-q,--quiet", line.quiet, "print nothing but errors");
+    app.add_flag("--json", line.json,
+                 "print one JSON object per picture on one line\ninstead of the summary: picture, size, background,\nparticles, steps, frames, the files written by kind,\nthe older frames")
+        ->excludes(quiet);
 
     try {
         app.parse(argc, argv);
@@ -261,6 +284,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
         outputs.sheet |= f == "sheet";
     }
     animation = *ParseGifAlpha(gifAlpha, animation);
+
+    line.request.sheet.layout = sheetData == "array" ? SheetLayout::Array : SheetLayout::Hash;
 
     if (!bg.empty()) {
         line.request.bgPixel = ParsePoint(bg);

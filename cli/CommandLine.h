@@ -15,6 +15,7 @@ struct CommandLine {
     RenderRequest request;
     int jobs = 1;
     bool quiet = false;
+    bool json = false;  // one JSON object per picture on stdout instead of the summary line
 };
 
 // --help or --version: the text to print before exiting 0.

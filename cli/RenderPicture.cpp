@@ -2,13 +2,17 @@
 
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
+#include "outputs/OlderFrames.h"
 #include "particles/Engine.h"
 #include "platform/AtomicFile.h"
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -23,7 +27,7 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-PictureOutcome Failure(int status, std::string message) { return {status, {}, std::move(message)}; }
+PictureOutcome Failure(int status, std::string message) { return {status, {}, {}, {}, std::move(message)}; }
 
 // The most bytes a picture file may hold here: far more than any picture
 // that may run needs, and few enough to keep the renderer small whatever it
@@ -48,9 +52,12 @@ std::string Listed(const std::vector<std::string>& items)
 // What a run that failed after `error` leaves on disk, from the files it
 // wrote: "face_000.bmp .. face_00D.bmp stay; face.gif was not written". A
 // file that the error names is not named again.
-std::string WhatStays(const OutputSet& set, const std::string& base, const std::vector<std::string>& written,
+std::string WhatStays(const OutputSet& set, const std::string& base, const std::vector<WrittenFile>& files,
                       const std::string& error)
 {
+    std::vector<std::string> written;
+    for (const WrittenFile& file : files)
+        written.push_back(file.path);
     const std::vector<std::string> whole = {base + ".gif", base + ".webp", base + "_sheet.png", base + "_sheet.json"};
     // The frame series, one per extension, each numbered without gaps in the
     // order it was written; then the files of the whole run.
@@ -87,29 +94,110 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
     return text;
 }
 
-std::string Summary(const std::string& picture, const Engine& engine, std::int32_t count, const RunResult& result,
-                    const OutputSet& outputs, const std::string& base)
+// "a .. b" for a run of files, or the one file.
+std::string Span(const std::vector<std::string>& files, const char* between)
 {
-    std::string line = picture + ": " + std::to_string(engine.imageWidth) + "x" + std::to_string(engine.imageHeight) +
-                       ", background " + ColorText(engine.bgColor) + ", " + Plural(count, "particle") + ", " +
-                       Plural(result.frames, "frame") + " written";
-    if (result.frames == 0)
-        return line;
+    if (files.empty())
+        return {};
+    return files.size() == 1 ? files.front() : files.front() + between + files.back();
+}
+
+// "a … b" for each extension among the older frames, "face_00F.bmp … face_01A.bmp, face_016.png … face_026.png".
+std::string OlderSpans(const std::vector<std::string>& older)
+{
+    std::map<std::string, std::vector<std::string>> byExtension;
+    for (const std::string& path : older)
+        byExtension[path.substr(path.find_last_of('.'))].push_back(path);
+    std::string text;
+    for (const auto& [extension, paths] : byExtension)
+        text += (text.empty() ? "" : ", ") + Span(paths, " … ");
+    return text;
+}
+
+// The written files of one kind, in the order written.
+std::vector<std::string> OfKind(const std::vector<WrittenFile>& written, const std::string& kind)
+{
     std::vector<std::string> files;
-    if (outputs.bmp)
-        files.push_back(result.firstFile + " .. " + result.lastFile);
-    if (outputs.png)
-        files.push_back(WithExtension(result.firstFile, ".png") + " .. " + WithExtension(result.lastFile, ".png"));
-    if (outputs.gif)
-        files.push_back(base + ".gif");
-    if (outputs.webp)
-        files.push_back(base + ".webp");
-    if (outputs.sheet)
-        files.push_back(base + "_sheet.png, " + base + "_sheet.json");
-    line += ": ";
-    for (std::size_t i = 0; i < files.size(); ++i)
-        line += (i > 0 ? "; " : "") + files[i];
+    for (const WrittenFile& file : written)
+        if (file.kind == kind)
+            files.push_back(file.path);
+    return files;
+}
+
+// The kinds in the order first written, each once.
+std::vector<std::string> KindsOf(const std::vector<WrittenFile>& written)
+{
+    std::vector<std::string> kinds;
+    for (const WrittenFile& file : written)
+        if (std::find(kinds.begin(), kinds.end(), file.kind) == kinds.end())
+            kinds.push_back(file.kind);
+    return kinds;
+}
+
+// Everything known of a finished picture, for the summary line and the JSON object.
+struct Finished {
+    const std::string& picture;
+    const Engine& engine;
+    std::int32_t particles;
+    const RunResult& result;
+    const std::vector<WrittenFile>& written;
+    std::string madeFolder;          // the --out folder when this picture made it
+    std::vector<std::string> older;  // the older frames that remain, or were removed with --clean
+    bool removed = false;
+};
+
+std::string Summary(const Finished& f)
+{
+    std::string line = f.picture + ": " + std::to_string(f.engine.imageWidth) + "x" +
+                       std::to_string(f.engine.imageHeight) + ", background " + ColorText(f.engine.bgColor) + ", " +
+                       Plural(f.particles, "particle") + ", " + Plural(f.result.frames, "frame") + " written";
+    std::vector<std::string> parts;
+    for (const std::string& kind : KindsOf(f.written)) {
+        const std::vector<std::string> files = OfKind(f.written, kind);
+        parts.push_back(kind == "bmp" || kind == "png" ? Span(files, " .. ") : Span(files, ", "));
+    }
+    if (!parts.empty()) {
+        line += ": ";
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            line += (i > 0 ? "; " : "") + parts[i];
+    }
+    if (!f.madeFolder.empty())
+        line += " (made the folder " + f.madeFolder + ")";
+    if (f.removed)
+        line += "; removed " + Plural(static_cast<long>(f.older.size()), "older frame") + ": " + OlderSpans(f.older);
     return line;
+}
+
+// The note on the older frames that remain, or empty.
+std::string OlderFramesNote(const Finished& f)
+{
+    if (f.older.empty() || f.removed)
+        return {};
+    const std::size_t n = f.older.size();
+    return std::to_string(n) + (n == 1 ? " older frame remains: " : " older frames remain: ") + OlderSpans(f.older) +
+           "; --clean removes " + (n == 1 ? "it" : "them");
+}
+
+std::string JsonOf(const Finished& f)
+{
+    using Json = nlohmann::ordered_json;
+    Json files = Json::object();
+    for (const std::string& kind : KindsOf(f.written))
+        files[kind] = OfKind(f.written, kind);
+    Json doc = Json::object();
+    doc["picture"] = f.picture;
+    doc["width"] = f.engine.imageWidth;
+    doc["height"] = f.engine.imageHeight;
+    doc["background"] = ColorText(f.engine.bgColor);
+    doc["particles"] = f.particles;
+    doc["steps"] = f.result.steps;
+    doc["frames"] = f.result.frames;
+    doc["files"] = std::move(files);
+    if (!f.madeFolder.empty())
+        doc["made_folder"] = f.madeFolder;
+    doc[f.removed ? "removed_older_frames" : "older_frames"] = f.older;
+    // File names need not be UTF-8; their stray bytes become U+FFFD.
+    return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace
@@ -172,12 +260,18 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
 
         RunSettings settings = request.settings;
         settings.frameBasePath = FrameBaseFor(picture, request.out);
+        std::string madeFolder;
         if (OutIsFolder(request.out)) {
             std::error_code error;
-            std::filesystem::create_directories(request.out, error);
+            if (std::filesystem::create_directories(request.out, error))
+                madeFolder = request.out;
             if (error)
                 return Failure(ExitFailure, request.out + ": cannot make the folder: " + error.message());
         }
+        SheetSettings sheet = request.sheet;
+        sheet.tag = SettingOf(settings.effect).cliName;
+        sheet.title = PictureTitle(picture);
+        sheet.extension = PictureExtension(picture);
 
         // No timer here: a frame never waits.
         RunCallbacks callbacks;
@@ -186,7 +280,7 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
 
         int written = 0;
         RunResult result;
-        FrameOutputs outputs(request.outputs, settings.frameBasePath, request.animation);
+        FrameOutputs outputs(request.outputs, settings.frameBasePath, request.animation, settings.order, sheet);
         const auto failed = [&](const std::string& message) {
             return Failure(ExitFailure,
                            message + "; " +
@@ -206,14 +300,29 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
             };
             result = RunAnimation(*engine, settings, callbacks);
             outputs.Finish();
-            if (request.sync)
-                MakeDurable(outputs.Written());
+            if (request.sync) {
+                std::vector<std::string> paths;
+                for (const WrittenFile& file : outputs.Written())
+                    paths.push_back(file.path);
+                MakeDurable(paths);
+            }
         } catch (const Exception& e) {
             return failed(e.what());
         } catch (const std::bad_alloc&) {
             return failed(picture + ": not enough memory to render the picture");
         }
-        return {ExitOk, Summary(picture, *engine, analysis.count, result, request.outputs, settings.frameBasePath), {}};
+
+        Finished finished{picture, *engine, analysis.count, result, outputs.Written(), madeFolder, {}, false};
+        try {
+            finished.older = OlderFrames(settings.frameBasePath, outputs.Written(), picture);
+            if (request.clean) {
+                RemoveFiles(finished.older);
+                finished.removed = true;
+            }
+        } catch (const Exception& e) {
+            return Failure(ExitFailure, e.what());
+        }
+        return {ExitOk, Summary(finished), JsonOf(finished), OlderFramesNote(finished), {}};
     } catch (const std::bad_alloc&) {
         return Failure(ExitFailure, picture + ": not enough memory to render the picture");
     } catch (const std::exception& e) {

@@ -22,15 +22,21 @@ struct RenderRequest {
     std::string out;                    // --out: a base path, or a folder (see FramePlace)
     OutputSet outputs;
     AnimationOptions animation;         // --scale, --delay, --hold-last, --loop, --gif-alpha
+    SheetSettings sheet;                // --frame-name, --sheet-data; the tag and title are per picture
     int run = 1;                        // --run: the runs before it write nothing
     bool sync = false;                  // --sync: every written file durable before success
+    bool clean = false;                 // --clean: remove the frames an earlier, longer run left
 };
 
-// What became of one picture: the summary line for stdout, or the message
-// for stderr (without the program's name), and the exit status.
+// What became of one picture, and the exit status. On success: the summary
+// line for stdout, the same as one JSON object on one line (--json), and a
+// note for stderr when older frames remain; else the message for stderr
+// (without the program's name).
 struct PictureOutcome {
     int status = ExitOk;
     std::string summary;
+    std::string json;
+    std::string note;
     std::string error;
 };
 

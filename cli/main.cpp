@@ -44,8 +44,14 @@ int main(int argc, char** argv)
         if (progress)
             std::cerr << "\r\x1b[K" << std::flush;
         if (outcome.status == ExitOk) {
-            if (!line.quiet)
+            // The JSON object holds the note on older frames too.
+            if (line.json)
+                std::cout << PrintableText(outcome.json) << '\n' << std::flush;
+            else if (!line.quiet) {
                 std::cout << PrintableText(outcome.summary) << '\n' << std::flush;
+                if (!outcome.note.empty())
+                    Error(outcome.note);
+            }
         } else {
             if (outcome.status == ExitUsage)
                 UsageError(outcome.error);

@@ -44,37 +44,29 @@ RgbaImage RenderTransparentFrame(const Engine& engine)
     return frame;
 }
 
-std::string WithExtension(const std::string& bmpName, const std::string& extension)
-{
-    const std::string suffix = ".bmp";
-    if (bmpName.size() >= suffix.size() && bmpName.compare(bmpName.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return bmpName.substr(0, bmpName.size() - suffix.size()) + extension;
-    return bmpName + extension;
-}
-
-FrameOutputs::FrameOutputs(OutputSet set, std::string basePath, AnimationOptions animation)
-    : set_(set), basePath_(std::move(basePath)), animation_(animation)
+FrameOutputs::FrameOutputs(OutputSet set, std::string basePath, AnimationOptions animation, FrameOrder order,
+                           SheetSettings sheet)
+    : set_(set), basePath_(std::move(basePath)), animation_(animation), order_(order), sheet_(std::move(sheet))
 {
 }
 
 void FrameOutputs::WriteFrame(const Engine& engine, const std::string& bmpName)
 {
+    const int frame = frameCount_++;
     if (set_.bmp) {
         engine.workBitmap.SaveToFile(bmpName);
-        written_.push_back(bmpName);
+        written_.push_back({"bmp", bmpName});
     }
     if (!set_.png && !set_.gif && !set_.webp && !set_.sheet)
         return;
     RgbaImage transparent = RenderTransparentFrame(engine);
-    const std::string pngName = WithExtension(bmpName, ".png");
     if (set_.png) {
+        const std::string pngName = PngFrameFileName(basePath_, frame, order_);
         WriteFileAtomically(pngName, EncodePng(ScaledUp(transparent, animation_.scale)));
-        written_.push_back(pngName);
+        written_.push_back({"png", pngName});
     }
-    if (set_.gif || set_.webp || set_.sheet) {
-        frameNames_.push_back(FileNameOf(pngName));
+    if (set_.gif || set_.webp || set_.sheet)
         frames_.push_back(std::move(transparent));
-    }
 }
 
 void FrameOutputs::Finish()
@@ -83,25 +75,25 @@ void FrameOutputs::Finish()
         if (set_.gif) {
             const std::string name = basePath_ + ".gif";
             WriteFileAtomically(name, EncodeAnimatedGif(frames_, animation_));
-            written_.push_back(name);
+            written_.push_back({"gif", name});
         }
         if (set_.webp) {
             const std::string name = basePath_ + ".webp";
             WriteFileAtomically(name, EncodeAnimatedWebp(frames_, animation_));
-            written_.push_back(name);
+            written_.push_back({"webp", name});
         }
         if (set_.sheet) {
             const std::string png = basePath_ + "_sheet.png";
             const std::string json = basePath_ + "_sheet.json";
             WriteFileAtomically(png, EncodePng(ScaledUp(ComposeSheet(frames_), animation_.scale)));
-            written_.push_back(png);
-            const std::string text = SheetJson(frameNames_, frames_.front().width * animation_.scale,
+            written_.push_back({"sheet", png});
+            const std::string text = SheetJson(sheet_, static_cast<int>(frames_.size()),
+                                               frames_.front().width * animation_.scale,
                                                frames_.front().height * animation_.scale, FileNameOf(png),
-                                               animation_.delayMs, animation_.holdLastMs);
+                                               animation_.delayMs, animation_.holdLastMs, animation_.scale);
             WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
-            written_.push_back(json);
+            written_.push_back({"sheet", json});
         }
     }
     frames_.clear();
-    frameNames_.clear();
 }

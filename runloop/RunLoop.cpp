@@ -6,11 +6,9 @@
 #include "platform/HexText.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace {
-
-// A run makes at most this many steps, and so writes at most this many frames.
-constexpr int MaxSteps = 256;
 
 void Emit(Engine& engine, EffectKind effect, std::int32_t effectParam)
 {
@@ -104,8 +102,18 @@ RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCal
     return result;
 }
 
+int FrameFileNumber(int frameNumber, FrameOrder order)
+{
+    return order == FrameOrder::Ascending ? frameNumber : MaxSteps - frameNumber;
+}
+
 std::string FrameFileName(const std::string& basePath, int frameNumber, FrameOrder order)
 {
-    const int number = order == FrameOrder::Ascending ? frameNumber : MaxSteps - frameNumber;
-    return basePath + "_" + HexText(static_cast<std::uint32_t>(number), 3) + ".bmp";
+    return basePath + "_" + HexText(static_cast<std::uint32_t>(FrameFileNumber(frameNumber, order)), 3) + ".bmp";
+}
+
+std::string PngFrameFileName(const std::string& basePath, int frameNumber, FrameOrder order)
+{
+    const std::string digits = std::to_string(FrameFileNumber(frameNumber, order));
+    return basePath + "_" + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits + ".png";
 }

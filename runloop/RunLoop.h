@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+// A run makes at most this many steps, and so writes at most this many
+// frames; frame file numbers run from 0 to it.
+inline constexpr int MaxSteps = 256;
+
 // The numbering of the frame files (the Filenum menu).
 enum class FrameOrder { Ascending, Descending };
 
@@ -50,6 +54,15 @@ struct RunResult {
 // std::invalid_argument before anything is touched.
 RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCallbacks& callbacks);
 
-// The base path, "_", three upper-case hex digits, ".bmp": the frame number
-// counting up, or 256 minus it counting down.
+// The number in a frame file's name: `frameNumber` (0, 1, ... as the frames
+// are written) counting up, or 256 minus it counting down.
+int FrameFileNumber(int frameNumber, FrameOrder order);
+
+// The base path, "_", the file number in three upper-case hex digits, ".bmp":
+// the BMP series as the window has always named it (..., _009, _00A, ...).
 std::string FrameFileName(const std::string& basePath, int frameNumber, FrameOrder order);
+
+// The base path, "_", the file number in three decimal digits, ".png": the
+// transparent PNG series, so that "%03d" patterns and sorted globs read it
+// (..., _009, _010, ...; counting down _256 to _001).
+std::string PngFrameFileName(const std::string& basePath, int frameNumber, FrameOrder order);

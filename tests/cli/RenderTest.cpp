@@ -30,10 +30,13 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -265,6 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "--gif-alpha: wants dither, threshold or matte:RRGGBB, not 'matte:12345'"},
         BadCase{"matte_not_hex", {Pic, "--gif-alpha", "matte:12345G"}, 2, "not 'matte:12345G'"},
         BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: Value 0 not in range 1 to 100000"},
+        BadCase{"frame_name_without_frame", {Pic, "--frame-name", "{title}"}, 2, "--frame-name: lacks {frame}"},
+        BadCase{"frame_name_unknown_placeholder", {Pic, "--frame-name", "{frame}{index}"}, 2,
+                "--frame-name: has a brace that is not part of"},
+        BadCase{"sheet_data_unknown", {Pic, "--sheet-data", "list"}, 2, "--sheet-data: list not in {hash,array}"},
+        BadCase{"json_and_quiet", {Pic, "--json", "-q"}, 2, "--quiet excludes --json"},
         BadCase{"missing_picture", {"{dir}/nothing.bmp"}, 1, "nothing.bmp: cannot open the file: No such file"},
         BadCase{"dash_picture", {"-dash.bmp"}, 2, "-dash.bmp is not an option; for a picture whose name starts"},
         BadCase{"dash_picture_beside_another", {Pic, "-dash.bmp"}, 2, "write -- before it or ./-dash.bmp"},
@@ -791,8 +799,11 @@ TEST_F(Render, help_and_version_exit_0)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: ponyaran-render [options] PICTURE...", 0), 0u);
     for (const char* option : {"--effect", "--param", "--rate", "--order", "--bg", "--out", "--format", "--run",
-                               "--jobs", "--quiet", "--version"})
+                               "--jobs", "--quiet", "--version", "--frame-name", "--sheet-data", "--clean", "--json"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // Both numberings of the frame series are told.
+    EXPECT_NE(help.out.find("upper-case hexadecimal"), std::string::npos);
+    EXPECT_NE(help.out.find("The PNG series counts in decimal"), std::string::npos);
     // The ranges come from the effect table.
     for (const char* range : {"weather-right 1-8", "antlion 1-16", "burst 1-3"})
         EXPECT_NE(help.out.find(range), std::string::npos) << range;
@@ -861,16 +872,15 @@ TEST_F(Render, every_output_agrees_with_the_bmp_frames)
     for (std::size_t f = 0; f < frames.size(); ++f) {
         TBitmap bmp;
         bmp.LoadFromFile(frames[f].string());
-        fs::path pngName = frames[f];
-        pngName.replace_extension(".png");
+        const fs::path pngName = PngFrameFileName((dir / "face").string(), static_cast<int>(f), FrameOrder::Ascending);
         const PillowPicture png = DecodeFileWithPillow(pngName.string());
         ASSERT_EQ(png.frames.size(), 1u) << pngName;
         const RgbaImage& rgba = png.frames[0];
-        const auto& rect = json["frames"][f]["frame"];
+        // The sheet's frames are named 0, 1, ... by default.
+        const auto& rect = json["frames"][std::to_string(f)]["frame"];
         const int sx = rect["x"], sy = rect["y"];
         ASSERT_EQ(rect["w"], bmp.Width());
         ASSERT_EQ(rect["h"], bmp.Height());
-        EXPECT_EQ(json["frames"][f]["filename"], pngName.filename().string());
         for (int y = 0; y < bmp.Height(); ++y)
             for (int x = 0; x < bmp.Width(); ++x) {
                 const TColor want = bmp.Canvas().Pixels(x, y);
@@ -965,18 +975,19 @@ TEST_F(Render, scale_and_timing_reach_the_png_frames_and_the_sheet)
     ASSERT_EQ(sheet.frames.size(), 1u);
     EXPECT_EQ(json["meta"]["size"]["w"], sheet.frames[0].width);
     EXPECT_EQ(json["meta"]["size"]["h"], sheet.frames[0].height);
+    EXPECT_EQ(json["meta"]["scale"], "4");
     ASSERT_EQ(json["frames"].size(), frames.size());
     for (std::size_t f = 0; f < frames.size(); ++f) {
         TBitmap bmp;
         bmp.LoadFromFile(frames[f].string());
         EXPECT_EQ(bmp.Width(), 20);  // the BMP series is never scaled
-        fs::path pngName = frames[f];
-        pngName.replace_extension(".png");
-        const PillowPicture png = DecodeFileWithPillow(pngName.string());
+        char pngName[32];
+        std::snprintf(pngName, sizeof pngName, "face_%03zu.png", f);  // the PNG series counts in decimal
+        const PillowPicture png = DecodeFileWithPillow((dir / pngName).string());
         ASSERT_EQ(png.frames.size(), 1u);
         ASSERT_EQ(png.frames[0].width, 80);
         ASSERT_EQ(png.frames[0].height, 64);
-        const auto& entry = json["frames"][f];
+        const auto& entry = json["frames"][std::to_string(f)];
         EXPECT_EQ(entry["duration"], f + 1 == frames.size() ? 540 : 40);
         const int sx = entry["frame"]["x"], sy = entry["frame"]["y"];
         ASSERT_EQ(entry["frame"]["w"], 80);
@@ -1123,9 +1134,256 @@ TEST_F(Render, out_folder_takes_each_pictures_own_name)
     const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/made/here/", "-f", "png"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(fs::exists(dir / "made" / "here" / "face_000.png"));
+    // The summary says that the folder was made, the first time only.
+    EXPECT_NE(o.out.find("(made the folder " + (dir / "made/here/").string() + ")"), std::string::npos) << o.out;
+    EXPECT_EQ(Run({"{dir}/face.bmp", "-o", "{dir}/made/here/", "-f", "png"}).out.find("made the folder"),
+              std::string::npos);
     // An existing folder counts without the slash.
     ASSERT_EQ(Run({"{dir}/face.bmp", "-q", "-o", "{dir}/made"}).status, 0);
     EXPECT_TRUE(fs::exists(dir / "made" / "face_000.bmp"));
 }
+
+// ---- the PNG series, older frames, results for scripts -------------------------
+
+// The exit status and the output (stdout and stderr together) of a shell command.
+std::pair<int, std::string> Shell(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return {-1, out};
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+bool HasProgram(const std::string& name) { return Shell("command -v " + name + " >/dev/null").first == 0; }
+
+class PngSeries : public Render, public ::testing::WithParamInterface<FrameOrder> {};
+
+TEST_P(PngSeries, counts_in_decimal_beside_the_hexadecimal_bmp_series)
+{
+    const FrameOrder order = GetParam();
+    Sprite("face.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "-q", "-f", "bmp,png", "--order", order == FrameOrder::Ascending ? "asc" : "desc"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const int count = static_cast<int>(Frames().size());
+    // Past ten frames, so that the two numberings part.
+    ASSERT_GT(count, 11);
+    std::vector<std::string> expected{"face.bmp"};
+    for (int i = 0; i < count; ++i) {
+        expected.push_back(fs::path(FrameFileName("face", i, order)).string());
+        expected.push_back(fs::path(PngFrameFileName("face", i, order)).string());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+    // The tenth frame, spelt out.
+    const bool up = order == FrameOrder::Ascending;
+    EXPECT_TRUE(fs::exists(dir / (up ? "face_010.png" : "face_246.png")));
+    EXPECT_TRUE(fs::exists(dir / (up ? "face_00A.bmp" : "face_0F6.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PngSeries, ::testing::Values(FrameOrder::Ascending, FrameOrder::Descending),
+                         [](const auto& tp) { return tp.param == FrameOrder::Ascending ? "asc" : "desc"; });
+
+TEST_F(Render, ffmpeg_reads_every_png_frame_through_a_03d_pattern)
+{
+    if (!HasProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Sprite("face.bmp");
+    for (const char* order : {"asc", "desc"}) {
+        fs::create_directory(dir / order);
+        ASSERT_EQ(Run({"{dir}/face.bmp", "-q", "-f", "png", "--order", order, "-o", "{dir}/" + std::string(order) + "/"}).status, 0);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / order))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        ASSERT_GT(names.size(), 11u);
+        // ffmpeg looks for the first number from 0 to 4 by itself; counting
+        // down the series starts higher.
+        const std::string start = names.front().substr(5, 3);
+        const auto [status, out] = Shell("ffmpeg -nostdin -v error -framerate 10 -start_number " + start + " -i '" +
+                                         (dir / order / "face_%03d.png").string() + "' -f framemd5 -");
+        ASSERT_EQ(status, 0) << out;
+        // framemd5 writes a line per frame read, after header lines that start with '#'.
+        std::size_t frames = 0;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            frames += !line.empty() && line[0] != '#';
+        EXPECT_EQ(frames, names.size()) << order << "\n" << out;
+    }
+}
+
+// A folder as a longer run and its neighbours leave it: the frames of a
+// longer run in both numberings (old PNG frames were numbered in hex), and
+// files that are no older frames of this base.
+class OlderFrames : public Render {
+protected:
+    void SetUp() override
+    {
+        Render::SetUp();
+        // The picture is named like a frame of the base that -o gives.
+        Sprite("face_0FE.bmp");
+        for (const char* name : {"face_0F0.bmp", "face_0FF.bmp", "face_0A0.png", "face_200.png"})
+            std::ofstream(dir / name) << "older";
+        // Numbers past 256 are no frames of a run: "FFF", "257".
+        kept = {"face_0FE.bmp", "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp", "face_FFF.bmp", "face_257.png",
+                "face_020.txt", "face_030.gif", "face_big_000.bmp", "other_0F0.bmp", "face_0F1.bmp.part",
+                "face.gif", "notes.txt"};
+        for (const std::string& name : kept)
+            if (name != "face_0FE.bmp")
+                std::ofstream(dir / name) << "keep";
+        fs::create_directory(dir / "face_0F2.bmp");
+        kept.push_back("face_0F2.bmp");
+    }
+
+    // The older frames: the run of this picture writes fewer than 160 frames.
+    const std::vector<std::string> older{"face_0A0.png", "face_0F0.bmp", "face_0FF.bmp", "face_200.png"};
+    std::vector<std::string> kept;
+};
+
+TEST_F(OlderFrames, are_named_in_one_line_and_kept)
+{
+    const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "-f", "bmp,png"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string d = dir.string() + "/";
+    EXPECT_EQ(o.err, "ponyaran-render: 4 older frames remain: " + d + "face_0F0.bmp … " + d + "face_0FF.bmp, " + d +
+                         "face_0A0.png … " + d + "face_200.png; --clean removes them\n");
+    for (const std::string& name : older)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
+TEST_F(OlderFrames, clean_removes_exactly_them)
+{
+    const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "-f", "bmp,png", "--clean"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("; removed 4 older frames: "), std::string::npos) << o.out;
+    for (const std::string& name : older)
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_EQ(ReadText(dir / "face_0F1.bmp.part"), "keep");
+    // The picture is whole: a second run reads it as before.
+    EXPECT_EQ(Run({"{dir}/face_0FE.bmp", "-q", "-o", "{dir}/face"}).status, 0);
+}
+
+TEST_F(OlderFrames, only_extensions_the_run_wrote_count)
+{
+    // A BMP-only run leaves the PNG frames alone and does not name them.
+    const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "--clean", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto result = nlohmann::json::parse(o.out);
+    EXPECT_EQ(result["removed_older_frames"],
+              nlohmann::json::array({(dir / "face_0F0.bmp").string(), (dir / "face_0FF.bmp").string()}));
+    EXPECT_TRUE(fs::exists(dir / "face_0A0.png"));
+    EXPECT_TRUE(fs::exists(dir / "face_200.png"));
+}
+
+// Every regular file in `folder` but `except`, as paths.
+std::set<std::string> FilesIn(const fs::path& folder, const std::string& except)
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() != except)
+            files.insert(entry.path().string());
+    return files;
+}
+
+TEST_F(Render, json_prints_one_object_that_lists_exactly_the_files_written)
+{
+    Sprite("face.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "--json", "-f", "bmp,png,gif,sheet", "-e", "antlion", "-p", "3"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << o.out;
+    const auto result = nlohmann::json::parse(o.out);
+    EXPECT_EQ(result["picture"], (dir / "face.bmp").string());
+    EXPECT_EQ(result["width"], 48);
+    EXPECT_EQ(result["height"], 40);
+    EXPECT_EQ(result["background"], "#FFFFFF");
+    EXPECT_EQ(result["particles"], 697);
+    const std::size_t frames = Frames().size();
+    EXPECT_EQ(result["frames"], frames);
+    EXPECT_GE(result["steps"].get<int>(), result["frames"].get<int>());
+    EXPECT_EQ(result["older_frames"], nlohmann::json::array());
+
+    std::set<std::string> listed;
+    for (const auto& [kind, files] : result["files"].items())
+        for (const auto& file : files)
+            EXPECT_TRUE(listed.insert(file.get<std::string>()).second) << file;
+    EXPECT_EQ(listed, FilesIn(dir, "face.bmp"));
+    EXPECT_EQ(result["files"]["bmp"].size(), frames);
+    EXPECT_EQ(result["files"]["png"].size(), frames);
+    EXPECT_EQ(result["files"]["gif"], nlohmann::json::array({(dir / "face.gif").string()}));
+    EXPECT_EQ(result["files"]["sheet"].size(), 2u);
+}
+
+TEST_F(Render, json_gives_a_line_per_picture_in_order_and_errors_on_stderr)
+{
+    Sprite("b.bmp", 20, 20);
+    Sprite("a.bmp", 24, 20);
+    Sprite("c.bmp", 28, 20);
+    std::ofstream(dir / "b_0FF.bmp") << "older";
+    const Outcome o = Run({"{dir}/b.bmp", "{dir}/missing.bmp", "{dir}/a.bmp", "{dir}/c.bmp", "--json", "-j", "3"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "ponyaran-render: " + (dir / "missing.bmp").string() + ": cannot open the file: No such file or directory\n");
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(o.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    EXPECT_EQ(lines[0]["width"], 20);
+    EXPECT_EQ(lines[1]["width"], 24);
+    EXPECT_EQ(lines[2]["width"], 28);
+    // The note on older frames is part of the object.
+    EXPECT_EQ(lines[0]["older_frames"], nlohmann::json::array({(dir / "b_0FF.bmp").string()}));
+}
+
+// ---- the sheet in game engines -------------------------------------------------
+
+struct EngineCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool phaser;  // Phaser's Aseprite import finds frames by number: the default names only
+};
+
+class SheetInEngines : public Render, public ::testing::WithParamInterface<EngineCase> {};
+
+TEST_P(SheetInEngines, every_frame_is_its_own_picture)
+{
+    const fs::path engines = PONYARAN_ENGINES_DIR;
+    if (!HasProgram("node"))
+        GTEST_SKIP() << "Node is not installed";
+    if (!fs::exists(engines / "node_modules" / "pixi.js") || !fs::exists(engines / "node_modules" / "phaser"))
+        GTEST_SKIP() << "the engines are not installed: npm ci in " << engines.string();
+    const EngineCase& c = GetParam();
+    Sprite("face.bmp");
+    std::vector<std::string> args{"{dir}/face.bmp", "-q", "-f", "bmp,sheet", "-e", "weather-left"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(Run(args).status, 0);
+    const std::size_t frames = Frames().size();
+    ASSERT_GT(frames, 16u);  // more than one row
+    const auto [status, out] = Shell("node '" + (engines / "load_sheet.mjs").string() + "' '" +
+                                     (dir / "face_sheet.json").string() + "' " + std::to_string(frames) +
+                                     (c.phaser ? " phaser" : ""));
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("PixiJS: " + std::to_string(frames) + " textures by name"), std::string::npos) << out;
+    if (c.phaser) {
+        EXPECT_NE(out.find("Phaser: animation \"weather-left\" of " + std::to_string(frames) + " different frames, " +
+                           std::to_string(frames * 100) + " ms"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SheetInEngines,
+    ::testing::Values(EngineCase{"hash", {}, true},
+                      EngineCase{"array", {"--sheet-data", "array"}, true},
+                      EngineCase{"hash_titled_names", {"--frame-name", "{title}_{frame}.{extension}"}, false}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 } // namespace

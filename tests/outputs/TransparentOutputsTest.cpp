@@ -4,6 +4,7 @@
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
 #include "outputs/WebpFile.h"
+#include "runloop/RunLoop.h"
 #include "particles/Particle.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -119,6 +121,40 @@ TEST_F(TransparentFrames, waiting_particle_is_opaque_and_background_transparent)
     const RgbaImage png = RenderTransparentFrame(engine);
     EXPECT_EQ(png.at(2, 3), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(png.at(0, 0), (Rgba{0, 0, 0, 0}));
+}
+
+// The window and the renderer write through FrameOutputs: the PNG series is
+// numbered in decimal beside the hexadecimal BMP series, in both orders.
+TEST_F(TransparentFrames, frame_outputs_number_the_png_series_in_decimal_and_list_every_file)
+{
+    char folder[] = "/tmp/ponyaran-outputs-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = std::string(folder) + "/face";
+    for (const FrameOrder order : {FrameOrder::Ascending, FrameOrder::Descending}) {
+        SheetSettings sheet;
+        sheet.tag = "burst";
+        FrameOutputs outputs(OutputSet{true, true, false, true, false}, base, AnimationOptions{}, order, sheet);
+        std::vector<WrittenFile> expected;
+        Place(1, 1, 0x0000FF, 8);
+        for (int f = 0; f < 12; ++f) {
+            DrawBmpFrame();
+            outputs.WriteFrame(engine, FrameFileName(base, f, order));
+            expected.push_back({"bmp", FrameFileName(base, f, order)});
+            expected.push_back({"png", PngFrameFileName(base, f, order)});
+        }
+        outputs.Finish();
+        expected.push_back({"sheet", base + "_sheet.png"});
+        expected.push_back({"sheet", base + "_sheet.json"});
+        EXPECT_EQ(outputs.Written(), expected);
+        for (const WrittenFile& file : expected)
+            EXPECT_TRUE(std::ifstream(file.path).good()) << file.path;
+        const bool up = order == FrameOrder::Ascending;
+        EXPECT_EQ(expected[20].path, base + (up ? "_00A.bmp" : "_0F6.bmp"));
+        EXPECT_EQ(expected[21].path, base + (up ? "_010.png" : "_246.png"));
+        std::ifstream json(base + "_sheet.json");
+        EXPECT_EQ(nlohmann::json::parse(json)["meta"]["frameTags"][0]["name"], "burst");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TransparentFrames, png_encoding_reads_back_the_same_in_pillow)
@@ -426,11 +462,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, ScaleFour, ::testing::Values(Form::Gif, Form::We
 TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
 {
     std::vector<RgbaImage> frames;
-    std::vector<std::string> names;
     for (int f = 0; f < 21; ++f) {
         frames.push_back(Solid(3, 2, Rgba{static_cast<std::uint8_t>(f), 1, 2, 255}));
         frames.back().at(f % 3, f % 2) = Rgba{};
-        names.push_back("face_" + std::to_string(f) + ".png");
     }
     const RgbaImage sheet = ComposeSheet(frames);
     EXPECT_EQ(sheet.width, 48);
@@ -439,19 +473,15 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
     ASSERT_EQ(decoded.size(), 1u);
     const RgbaImage& read = decoded[0];
 
-    const auto json = nlohmann::json::parse(SheetJson(names, 3, 2, "face_sheet.png", 100, 900));
+    const auto json = nlohmann::json::parse(SheetJson(SheetSettings{}, 21, 3, 2, "face_sheet.png", 100, 900));
     EXPECT_EQ(json["meta"]["image"], "face_sheet.png");
     EXPECT_EQ(json["meta"]["format"], "RGBA8888");
-    ASSERT_EQ(json["meta"]["frameTags"].size(), 1u);
-    EXPECT_EQ(json["meta"]["frameTags"][0]["from"], 0);
-    EXPECT_EQ(json["meta"]["frameTags"][0]["to"], 20);
-    EXPECT_EQ(json["meta"]["frameTags"][0]["direction"], "forward");
     EXPECT_EQ(json["meta"]["size"]["w"], read.width);
     EXPECT_EQ(json["meta"]["size"]["h"], read.height);
     ASSERT_EQ(json["frames"].size(), frames.size());
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        const auto& entry = json["frames"][f];
-        EXPECT_EQ(entry["duration"], f + 1 == frames.size() ? 1000 : 100);
+        const auto& entry = json["frames"][std::to_string(f)];
+        EXPECT_EQ(entry["duration"], f + 1 == 21 ? 1000 : 100);
         const int x = entry["frame"]["x"], y = entry["frame"]["y"], w = entry["frame"]["w"], h = entry["frame"]["h"];
         ASSERT_LE(x + w, read.width);
         ASSERT_LE(y + h, read.height);
@@ -459,11 +489,6 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
             for (int xx = 0; xx < w; ++xx)
                 ASSERT_EQ(read.at(x + xx, y + yy), frames[f].at(xx, yy)) << "frame " << f;
     }
-}
-
-TEST(FrameNames, other_forms_replace_the_bmp_extension)
-{
-    EXPECT_EQ(WithExtension("/a/face_00A.bmp", ".png"), "/a/face_00A.png");
 }
 
 } // namespace

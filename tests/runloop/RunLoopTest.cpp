@@ -435,6 +435,30 @@ INSTANTIATE_TEST_SUITE_P(Names, FrameName,
                                     std::to_string(tp.param.frame);
                          });
 
+class PngFrameName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(PngFrameName, is_base_underscore_three_decimal_digits)
+{
+    const NameCase& c = GetParam();
+    EXPECT_EQ(PngFrameFileName("/pics/face", c.frame, c.order), c.name);
+}
+
+// The same numbers as the BMP series, written in decimal.
+INSTANTIATE_TEST_SUITE_P(Names, PngFrameName,
+                         ::testing::Values(NameCase{FrameOrder::Ascending, 0, "/pics/face_000.png"},
+                                           NameCase{FrameOrder::Ascending, 9, "/pics/face_009.png"},
+                                           NameCase{FrameOrder::Ascending, 10, "/pics/face_010.png"},
+                                           NameCase{FrameOrder::Ascending, 171, "/pics/face_171.png"},
+                                           NameCase{FrameOrder::Ascending, 255, "/pics/face_255.png"},
+                                           NameCase{FrameOrder::Descending, 0, "/pics/face_256.png"},
+                                           NameCase{FrameOrder::Descending, 1, "/pics/face_255.png"},
+                                           NameCase{FrameOrder::Descending, 246, "/pics/face_010.png"},
+                                           NameCase{FrameOrder::Descending, 255, "/pics/face_001.png"}),
+                         [](const auto& tp) {
+                             return std::string(tp.param.order == FrameOrder::Ascending ? "asc_" : "desc_") +
+                                    std::to_string(tp.param.frame);
+                         });
+
 TEST(FrameNameBase, an_empty_base_gives_a_bare_name)
 {
     EXPECT_EQ(FrameFileName("", 0, FrameOrder::Ascending), "_000.bmp");

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "outputs/FrameOutputs.h"
+
+#include <string>
+#include <vector>
+
+// The frame files that an earlier, longer run of the same base left and this
+// run did not overwrite: regular files beside the base named BASE_NNN.EXT,
+// where NNN is a number a run can give a frame (0 to 256) in either
+// numbering, three upper-case hexadecimal or three decimal digits, and EXT
+// is the extension of a numbered series that this run wrote (a file of
+// `written` of that form). Never a file of `written`, never `picture`
+// itself, never the frames of another base. The paths start as `basePath`
+// does; sorted by name. Looks up those names only, however full the folder.
+std::vector<std::string> OlderFrames(const std::string& basePath, const std::vector<WrittenFile>& written,
+                                     const std::string& picture);
+
+// Removes the files; throws Exception naming the first that cannot be removed.
+void RemoveFiles(const std::vector<std::string>& paths);
