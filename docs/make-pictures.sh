@@ -22,7 +22,7 @@ root=$(dirname "$here")
 # What the pictures are made with; change them here.
 sprite=$here/sprite.png
 effects=(weather-right weather-left antlion burst)
-gif_options=(--format gif --scale 4 --quiet)   # every effect's GIF
+gif_options=(--format gif --scale 3 --quiet)   # every effect's GIF
 declare -A effect_options=(          # and each effect's own, word-split
   [weather-right]="--param 2"
   [weather-left]="--param 2"
