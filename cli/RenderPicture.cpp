@@ -4,6 +4,7 @@
 #include "image/PictureFile.h"
 #include "outputs/OlderFrames.h"
 #include "particles/Engine.h"
+#include "platform/PathParts.h"
 #include "platform/AtomicFile.h"
 
 #include <sys/stat.h>
@@ -20,12 +21,6 @@
 namespace {
 
 std::string Plural(long n, const std::string& word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
-
-std::string FileNameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 PictureOutcome Failure(int status, std::string message) { return {status, {}, {}, {}, std::move(message)}; }
 

@@ -1,6 +1,7 @@
 #include "outputs/FrameOutputs.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/PathParts.h"
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
@@ -11,12 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string FileNameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 Rgba Opaque(TColor c, std::uint8_t alpha) { return {RedOf(c), GreenOf(c), BlueOf(c), alpha}; }
 

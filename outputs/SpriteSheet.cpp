@@ -1,6 +1,7 @@
 #include "outputs/SpriteSheet.h"
 
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,12 +14,6 @@ namespace {
 nlohmann::ordered_json Rect(int x, int y, int w, int h) { return {{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
 
 constexpr std::array<std::string_view, 3> Placeholders = {"{title}", "{frame}", "{extension}"};
-
-std::string FileNameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 

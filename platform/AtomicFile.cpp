@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/Exception.h"
+#include "platform/PathParts.h"
 #include "platform/SystemError.h"
 
 #include <atomic>
@@ -18,12 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
 
 // Temporary files are named .ponyaran-PID-N.tmp: the process that made them
 // and a number of its own.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// The parts of a '/'-separated path that messages and file names need.
+
+// The name after the last '/', or the whole path when it has none.
+inline std::string FileNameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder that holds `path`: "." for a bare name, "/" for one at the root.
+inline std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
