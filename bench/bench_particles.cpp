@@ -1,4 +1,5 @@
 // StepParticles over a full pool of 4096 live particles whose rule ages them.
+#include "particles/Ageing.h"
 #include "particles/Engine.h"
 #include "particles/Particle.h"
 

@@ -1,8 +1,10 @@
 #include "effects/Antlion.h"
 
 #include "effects/PixelParticle.h"
+#include "particles/Ageing.h"
 #include "particles/Engine.h"
 #include "particles/Fixed.h"
+#include "particles/Step.h"
 #include "particles/Trig.h"
 
 namespace {
@@ -62,3 +64,5 @@ void MoveAntlion(Particle& p, Engine& engine)
     p.angle = WithIntPart(p.angle, a);
     AgeParticle(p, engine);
 }
+
+void StepAntlion(Engine& engine) { StepParticlesWith<MoveAntlion>(engine); }

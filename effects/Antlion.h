@@ -15,3 +15,7 @@ void EmitAntlion(Engine& engine, std::int32_t effectParam);
 // One step: move by the velocity of the last step, take the new velocity from
 // the heading, spin the heading by +4, steer it by 12 toward the centre, age.
 void MoveAntlion(Particle& p, Engine& engine);
+
+// StepParticles for a pool filled by the emitter above: the same steps, with
+// the motion rule inlined.
+void StepAntlion(Engine& engine);

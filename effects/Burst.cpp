@@ -1,9 +1,11 @@
 #include "effects/Burst.h"
 
 #include "effects/PixelParticle.h"
+#include "particles/Ageing.h"
 #include "particles/Engine.h"
 #include "particles/Fixed.h"
 #include "particles/Random.h"
+#include "particles/Step.h"
 #include "particles/Trig.h"
 
 #include <algorithm>
@@ -61,3 +63,5 @@ void MoveBurst(Particle& p, Engine& engine)
     p.vy = WrapAdd(p.vy, Gravity);
     AgeParticle(p, engine);
 }
+
+void StepBurst(Engine& engine) { StepParticlesWith<MoveBurst>(engine); }

@@ -15,3 +15,7 @@ void EmitBurst(Engine& engine, std::int32_t effectParam);
 
 // One step: wait, or move, gain 0.25 pixel a step of downward speed, age.
 void MoveBurst(Particle& p, Engine& engine);
+
+// StepParticles for a pool filled by the emitter above: the same steps, with
+// the motion rule inlined.
+void StepBurst(Engine& engine);

@@ -1,9 +1,11 @@
 #include "effects/Weathering.h"
 
 #include "effects/PixelParticle.h"
+#include "particles/Ageing.h"
 #include "particles/Engine.h"
 #include "particles/Fixed.h"
 #include "particles/Random.h"
+#include "particles/Step.h"
 #include "particles/Trig.h"
 
 namespace {
@@ -73,3 +75,5 @@ void EmitWeatherRight(Engine& engine, std::int32_t effectParam) { Emit<Side::Rig
 void EmitWeatherLeft(Engine& engine, std::int32_t effectParam) { Emit<Side::Left>(engine, effectParam); }
 void MoveWeatherRight(Particle& p, Engine& engine) { Move<Side::Right>(p, engine); }
 void MoveWeatherLeft(Particle& p, Engine& engine) { Move<Side::Left>(p, engine); }
+void StepWeatherRight(Engine& engine) { StepParticlesWith<MoveWeatherRight>(engine); }
+void StepWeatherLeft(Engine& engine) { StepParticlesWith<MoveWeatherLeft>(engine); }

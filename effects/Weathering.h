@@ -20,3 +20,8 @@ void EmitWeatherLeft(Engine& engine, std::int32_t effectParam);
 void MoveWeatherRight(Particle& p, Engine& engine);
 // The same, speeding up to the left.
 void MoveWeatherLeft(Particle& p, Engine& engine);
+
+// StepParticles for a pool filled by the emitter above: the same steps, with
+// the motion rule inlined.
+void StepWeatherRight(Engine& engine);
+void StepWeatherLeft(Engine& engine);

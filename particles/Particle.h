@@ -44,7 +44,6 @@ void StepParticles(Engine& engine);
 // Draws every live one-pixel particle into workBitmap, in slot order, so the
 // highest slot wins a shared pixel.
 void DrawParticles(Engine& engine);
-// The ageing step that ends every motion rule: lowers life by one random
-// draw, frees the particle below life 2.0, fades its colour toward bgColor
-// and frees it when it has left the picture.
-void AgeParticle(Particle& p, Engine& engine);
+// AgeParticle, the ageing step that ends every motion rule, is in
+// particles/Ageing.h, and StepParticlesWith in particles/Step.h: both inline,
+// so that a motion rule compiles into one loop over the pool.

@@ -28,18 +28,3 @@ RandomState RandomStreamStart()
 {
     return RandomState{initialTable, 0, 0, false};
 }
-
-std::uint8_t RandomByte(RandomState& state)
-{
-    // The write index trails the read index by half the table, so every call
-    // overwrites an entry that the stream reaches again only 128 calls later.
-    if (!state.randomStarted) {
-        state.randomWriteIndex = static_cast<std::uint8_t>(state.randomReadIndex + 128);
-        state.randomStarted = true;
-    }
-    const std::uint8_t r = state.randomTable[state.randomReadIndex];
-    --state.randomWriteIndex;
-    state.randomTable[state.randomWriteIndex] = static_cast<std::uint8_t>(state.randomReadIndex ^ r);
-    ++state.randomReadIndex;
-    return r;
-}

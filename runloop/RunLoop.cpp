@@ -21,9 +21,30 @@ void Emit(Engine& engine, EffectKind effect, std::int32_t effectParam)
     throw std::invalid_argument("unknown effect");
 }
 
-// Puts the loaded picture back into workBitmap, pixel by pixel.
+// StepParticles with the effect's motion rule inlined.
+void Step(Engine& engine, EffectKind effect)
+{
+    switch (effect) {
+    case EffectKind::WeatherRight: StepWeatherRight(engine); return;
+    case EffectKind::WeatherLeft: StepWeatherLeft(engine); return;
+    case EffectKind::Antlion: StepAntlion(engine); return;
+    case EffectKind::Burst: StepBurst(engine); return;
+    }
+    StepParticles(engine);
+}
+
+// Puts the loaded picture back into workBitmap: a copy of the picture when
+// the two have one size and format, as they do after a load; otherwise pixel
+// by pixel.
 void RestorePicture(Engine& engine)
 {
+    const TBitmap& picture = engine.pristineBitmap;
+    if (engine.workBitmap.Width() == picture.Width() && engine.workBitmap.Height() == picture.Height() &&
+        engine.workBitmap.Format() == picture.Format() && picture.Width() == engine.imageWidth &&
+        picture.Height() == engine.imageHeight) {
+        engine.workBitmap.Assign(picture);
+        return;
+    }
     TCanvas& work = engine.workBitmap.Canvas();
     const TCanvas& pristine = engine.pristineBitmap.Canvas();
     for (std::int32_t y = 0; y < engine.imageHeight; ++y)
@@ -61,7 +82,7 @@ RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCal
 
     try {
         while (result.steps < MaxSteps) {
-            StepParticles(engine);
+            Step(engine, settings.effect);
             ++result.steps;
             if (!AnyParticleAlive(engine))
                 break;

@@ -1,3 +1,4 @@
+#include "particles/Ageing.h"
 #include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
