@@ -3,10 +3,14 @@
 #include "platform/Exception.h"
 #include "runloop/RunLoop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +39,34 @@ std::string ThreeDigits(const char* format, int number)
     return text;
 }
 
+// A frame number of either numbering: three hexadecimal digits up to 100
+// (256), or three decimal ones up to 256.
+bool RunCanNumber(std::string_view digits)
+{
+    int hex = 0;
+    int decimal = 0;
+    bool isDecimal = true;
+    for (const char c : digits) {
+        const bool isDigit = c >= '0' && c <= '9';
+        isDecimal = isDecimal && isDigit;
+        hex = hex * 16 + (isDigit ? c - '0' : c - 'A' + 10);
+        decimal = decimal * 10 + (isDigit ? c - '0' : 0);
+    }
+    return hex <= MaxSteps || (isDecimal && decimal <= MaxSteps);
+}
+
+// Up to this size on disk (some thousand names) a folder is read whole, which
+// is cheaper than looking up the candidates' 500 names one by one; a fuller
+// one (a batch's shared output folder) is not read at all.
+constexpr std::uintmax_t kListedFolderBytes = 64 * 1024;
+
+bool SmallFolder(const fs::path& folder)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           static_cast<std::uintmax_t>(st.st_size) <= kListedFolderBytes;
+}
+
 } // namespace
 
 std::vector<std::string> OlderFrames(const std::string& basePath, const std::vector<WrittenFile>& written,
@@ -55,6 +87,34 @@ std::vector<std::string> OlderFrames(const std::string& basePath, const std::vec
             extensions.insert(extension);
     }
 
+    std::vector<std::string> older;
+    if (extensions.empty())
+        return older;
+    const auto consider = [&](const std::string& name, bool isRegular) {
+        const fs::path path = folder + name;
+        std::error_code ignored;
+        if (writtenNames.count(name) == 0 && isRegular && !fs::equivalent(path, picture, ignored))
+            older.push_back(folder + name);
+    };
+
+    const fs::path listed = folder.empty() ? fs::path(".") : fs::path(folder);
+    if (SmallFolder(listed)) {
+        std::error_code error;
+        for (fs::directory_iterator it(listed, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            std::string extension;
+            std::error_code ignored;
+            if (IsFrameName(name, stem, extension) && extensions.count(extension) != 0 &&
+                RunCanNumber(std::string_view(name).substr(stem.size() + 1, 3)))
+                consider(name, it->is_regular_file(ignored));
+        }
+        if (!error) {
+            std::sort(older.begin(), older.end());
+            return older;
+        }
+        older.clear();
+    }
+
     // Every name a run could have given a frame of this base, in either numbering.
     std::set<std::string> candidates;
     for (const std::string& extension : extensions)
@@ -62,14 +122,10 @@ std::vector<std::string> OlderFrames(const std::string& basePath, const std::vec
             candidates.insert(stem + "_" + ThreeDigits("%03X", number) + extension);
             candidates.insert(stem + "_" + ThreeDigits("%03d", number) + extension);
         }
-    std::vector<std::string> older;
     for (const std::string& name : candidates) {
-        if (writtenNames.count(name) != 0)
-            continue;
-        const fs::path path = folder + name;
         std::error_code ignored;
-        if (fs::is_regular_file(path, ignored) && !fs::equivalent(path, picture, ignored))
-            older.push_back(folder + name);
+        if (writtenNames.count(name) == 0)
+            consider(name, fs::is_regular_file(folder + name, ignored));
     }
     return older;  // a std::set gives them sorted
 }

@@ -12,7 +12,8 @@
 // is the extension of a numbered series that this run wrote (a file of
 // `written` of that form). Never a file of `written`, never `picture`
 // itself, never the frames of another base. The paths start as `basePath`
-// does; sorted by name. Looks up those names only, however full the folder.
+// does; sorted by name. A folder of up to some thousand names is read whole;
+// in a fuller one only those names are looked up.
 std::vector<std::string> OlderFrames(const std::string& basePath, const std::vector<WrittenFile>& written,
                                      const std::string& picture);
 

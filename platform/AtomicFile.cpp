@@ -141,7 +141,9 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
     }
     // Held while the file is ours: a sweep of another process that cannot
     // tell whether this one runs (another PID namespace) leaves it alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    // An unnamed file takes it once it gets a temporary name.
+    if (!temp.empty())
+        ::flock(fd, LOCK_EX | LOCK_NB);
 
     auto abandon = [&](int error) {
         ::close(fd);
@@ -155,16 +157,32 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
         throw abandon(errno);
 
     if (temp.empty()) {
-        // Complete: the unnamed file gets a temporary name, which the rename
-        // below moves onto the target (a link cannot replace a name).
+        // Complete. Where the target's name is free the unnamed file takes it
+        // at once; a link cannot replace a name, so otherwise (or when the
+        // name was taken meanwhile) it gets a temporary name, which the rename
+        // below moves onto the target.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         int error = 0;
-        for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+        if (!exists) {
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                if (::close(fd) != 0) {
+                    // The data may not all have reached the file: take the name back.
+                    error = errno;
+                    ::unlink(path.c_str());
+                    throw fail(SystemReason(error));
+                }
+                return;
+            }
+            error = errno;
+        }
+        if (error == 0 || error == EEXIST)
+            ::flock(fd, LOCK_EX | LOCK_NB);
+        for (int attempt = 0; attempt < 100 && temp.empty() && (error == 0 || error == EEXIST); ++attempt) {
             std::string name = TemporaryName(folder);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 temp = std::move(name);
-            else if ((error = errno) != EEXIST)
-                break;
+            else
+                error = errno;
         }
         if (temp.empty()) {
             ::close(fd);

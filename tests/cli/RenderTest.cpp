@@ -1255,6 +1255,25 @@ TEST_F(OlderFrames, are_named_in_one_line_and_kept)
         EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
+TEST_F(OlderFrames, are_the_same_in_a_folder_too_full_to_be_read_whole)
+{
+    // A batch's shared output folder: its names are looked up one by one.
+    for (int i = 0; i < 6000; ++i)
+        std::ofstream(dir / ("filler_" + std::to_string(i) + ".dat"));
+    struct stat folder {};
+    ASSERT_EQ(::stat(dir.c_str(), &folder), 0);
+    ASSERT_GT(folder.st_size, 64 * 1024);
+
+    const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "-f", "bmp,png", "--clean", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> paths;
+    for (const std::string& name : older)
+        paths.push_back((dir / name).string());
+    EXPECT_EQ(nlohmann::json::parse(o.out)["removed_older_frames"], nlohmann::json(paths));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
 TEST_F(OlderFrames, clean_removes_exactly_them)
 {
     const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "-f", "bmp,png", "--clean"});
