@@ -58,8 +58,9 @@ void StepParticles(Engine& engine)
 
 void DrawParticles(Engine& engine)
 {
-    TCanvas& canvas = engine.workBitmap.Canvas();
-    for (const Particle& p : engine.ParticlePool)
-        if (p.active != 0 && p.drawKind == 1)
-            canvas.Pixels(IntPart(p.x), IntPart(p.y), p.color);
+    engine.workBitmap.Canvas().PixelsEach([&engine](auto put) {
+        for (const Particle& p : engine.ParticlePool)
+            if (p.active != 0 && p.drawKind == 1)
+                put(IntPart(p.x), IntPart(p.y), p.color);
+    });
 }

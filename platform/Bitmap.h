@@ -140,6 +140,11 @@ public:
     // Sets pixel (x, y) to the colour that the bitmap's format keeps for
     // `color`; a position outside the bitmap is ignored.
     inline void Pixels(int x, int y, TColor color);
+    // Sets many pixels as Pixels(x, y, color) does, one after another:
+    // `each(put)` calls put(x, y, color) for every one. The bitmap's size and
+    // format are looked up once for all of them.
+    template <class Each>
+    void PixelsEach(Each each);
     // Fills the rectangle (clipped to the bitmap) with Brush.Color.
     void FillRect(const TRect& rect);
 
@@ -252,4 +257,23 @@ inline void TCanvas::Pixels(int x, int y, TColor color)
         return;
     bitmap_.Put(static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width_) + static_cast<std::size_t>(x),
                 color);
+}
+
+template <class Each>
+void TCanvas::PixelsEach(Each each)
+{
+    if (bitmap_.store_ != TBitmap::Store::Exact) {
+        each([this](int x, int y, TColor color) { Pixels(x, y, color); });
+        return;
+    }
+    const auto width = static_cast<unsigned>(bitmap_.width_);
+    const auto height = static_cast<unsigned>(bitmap_.height_);
+    TColor* const pixels = bitmap_.pixels_.data();
+    each([=](int x, int y, TColor color) {
+        // A negative coordinate turns into a large one.
+        const auto column = static_cast<unsigned>(x);
+        const auto row = static_cast<unsigned>(y);
+        if (column < width && row < height)
+            pixels[std::size_t{row} * width + column] = color & 0x00FFFFFF;
+    });
 }

@@ -690,6 +690,14 @@ std::uint32_t ToLittleEndian(std::uint32_t value)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// Four pixels into 12 bytes; the 16-byte store writes 4 more, which the
+// next pixels overwrite.
+__attribute__((target("ssse3"))) inline void Pack4Ssse3(const TColor* from, std::uint8_t* to, __m128i order)
+{
+    const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(colours, order));
+}
+
 // Stores the colours of a row of `width` pixels at `out` as blue, green, red,
 // four at a time, as far as 16-byte stores stay inside the row; returns how
 // many pixels it stored.
@@ -699,10 +707,15 @@ __attribute__((target("ssse3"))) std::uint64_t PackBgrSsse3(const TColor* row, s
     // Bytes 0, 1 and 2 of a colour value are red, green and blue.
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     std::uint64_t x = 0;
-    for (; x + 6 <= width; x += 4, out += 12) {
-        const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(colours, order));
+    // Sixteen at a time while the last store stays inside the row, then four.
+    for (; x + 18 <= width; x += 16, out += 48) {
+        Pack4Ssse3(row + x, out, order);
+        Pack4Ssse3(row + x + 4, out + 12, order);
+        Pack4Ssse3(row + x + 8, out + 24, order);
+        Pack4Ssse3(row + x + 12, out + 36, order);
     }
+    for (; x + 6 <= width; x += 4, out += 12)
+        Pack4Ssse3(row + x, out, order);
     return x;
 }
 

@@ -65,6 +65,28 @@ TEST_P(Kept, pixel_write_and_fill_store_the_same_colour)
     EXPECT_EQ(b.Canvas().Pixels(0, 1), GetParam().format.Representable(clBlack));
 }
 
+TEST_P(Kept, pixels_each_stores_what_single_writes_store)
+{
+    // Inside, on every edge, and just outside (negative, and at width and
+    // height), with byte 3 set; a later write to a pixel wins.
+    const std::vector<std::pair<int, int>> points = {{0, 0}, {2, 1}, {-1, 0}, {0, -1}, {3, 0}, {0, 2},
+                                                     {-70000, 1}, {1, 1}, {1, 1}};
+    TBitmap one;
+    TBitmap many;
+    one.Create(3, 2, GetParam().format);
+    many.Create(3, 2, GetParam().format);
+    TColor color = 0xAB000000 | GetParam().written;
+    for (const auto& [x, y] : points)
+        one.Canvas().Pixels(x, y, color ^= 0x00101010);
+    color = 0xAB000000 | GetParam().written;
+    many.Canvas().PixelsEach([&](auto put) {
+        for (const auto& [x, y] : points)
+            put(x, y, color ^= 0x00101010);
+    });
+    EXPECT_EQ(many.Pixels(), one.Pixels());
+    EXPECT_EQ(many.SaveToMemory(), one.SaveToMemory());
+}
+
 TEST_P(Kept, keeping_a_kept_colour_changes_nothing)
 {
     const TColor once = GetParam().format.Representable(GetParam().written);

@@ -45,6 +45,20 @@ TEST_P(RoundTrip, write_and_read_back_gives_same_pixels_and_format)
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::ValuesIn(Formats()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// 24-bit rows are packed sixteen and four pixels at a time, the rest one by
+// one: every width up to three blocks of sixteen, and every tail, reads back.
+TEST(RoundTrip, every_row_width_of_a_24_bit_picture)
+{
+    for (int width = 1; width <= 50; ++width) {
+        TBitmap original;
+        Paint(original, PixelFormat{24, {}}, width, 2);
+        const std::vector<std::uint8_t> bytes = original.SaveToMemory();
+        TBitmap copy;
+        copy.LoadFromMemory(bytes.data(), bytes.size(), "copy.bmp");
+        EXPECT_EQ(copy.Pixels(), original.Pixels()) << "width " << width;
+    }
+}
+
 // The writer fills its buffer row by row without clearing it first: the
 // padding at the end of each row must still be zeros.
 class RowPadding : public ::testing::TestWithParam<FormatCase> {};
