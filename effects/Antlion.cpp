@@ -65,4 +65,4 @@ void MoveAntlion(Particle& p, Engine& engine)
     AgeParticle(p, engine);
 }
 
-void StepAntlion(Engine& engine) { StepParticlesWith<MoveAntlion>(engine); }
+[[gnu::flatten]] void StepAntlion(Engine& engine) { StepParticlesWith<MoveAntlion>(engine); }

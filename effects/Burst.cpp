@@ -64,4 +64,4 @@ void MoveBurst(Particle& p, Engine& engine)
     AgeParticle(p, engine);
 }
 
-void StepBurst(Engine& engine) { StepParticlesWith<MoveBurst>(engine); }
+[[gnu::flatten]] void StepBurst(Engine& engine) { StepParticlesWith<MoveBurst>(engine); }

@@ -75,5 +75,5 @@ void EmitWeatherRight(Engine& engine, std::int32_t effectParam) { Emit<Side::Rig
 void EmitWeatherLeft(Engine& engine, std::int32_t effectParam) { Emit<Side::Left>(engine, effectParam); }
 void MoveWeatherRight(Particle& p, Engine& engine) { Move<Side::Right>(p, engine); }
 void MoveWeatherLeft(Particle& p, Engine& engine) { Move<Side::Left>(p, engine); }
-void StepWeatherRight(Engine& engine) { StepParticlesWith<MoveWeatherRight>(engine); }
-void StepWeatherLeft(Engine& engine) { StepParticlesWith<MoveWeatherLeft>(engine); }
+[[gnu::flatten]] void StepWeatherRight(Engine& engine) { StepParticlesWith<MoveWeatherRight>(engine); }
+[[gnu::flatten]] void StepWeatherLeft(Engine& engine) { StepParticlesWith<MoveWeatherLeft>(engine); }

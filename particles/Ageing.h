@@ -7,19 +7,6 @@
 
 #include <cstdint>
 
-namespace ageing {
-
-// One channel of the fade: bg - (bg - base) * L / 8, truncated toward zero.
-inline TColor FadeChannel(TColor base, TColor bg, int shift, std::int32_t L)
-{
-    const std::int32_t baseK = static_cast<std::int32_t>((base >> shift) & 0xFF);
-    const std::int32_t bgK = static_cast<std::int32_t>((bg >> shift) & 0xFF);
-    const std::int32_t q = (bgK - baseK) * L / 8;
-    return (static_cast<TColor>(bgK - q) & 0xFF) << shift;
-}
-
-} // namespace ageing
-
 // The ageing step that ends every motion rule: lowers life by one random
 // draw, frees the particle below life 2.0, fades its colour toward bgColor
 // and frees it when it has left the picture. Inline, as every moving particle
@@ -36,9 +23,7 @@ inline void AgeParticle(Particle& p, Engine& engine)
     }
 
     // Byte 3 of the colour is left as it was.
-    using ageing::FadeChannel;
-    p.color = (p.color & 0xFF000000u) | FadeChannel(p.baseColor, engine.bgColor, 0, L) |
-              FadeChannel(p.baseColor, engine.bgColor, 8, L) | FadeChannel(p.baseColor, engine.bgColor, 16, L);
+    p.color = (p.color & 0xFF000000u) | engine.fade.Fade(p.baseColor, engine.bgColor, L);
 
     // Each test sees the slot as the previous one left it: once freed, the
     // slot is at 0, 0, inside the picture.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "particles/Fade.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
 #include "platform/Bitmap.h"
@@ -33,6 +34,9 @@ struct Engine {
 
     // The one random stream, at its start.
     RandomState random = RandomStreamStart();
+
+    // The fade toward bgColor, worked out when first needed for each colour.
+    FadeTable fade;
 };
 
 inline std::uint8_t RandomByte(Engine& engine) { return RandomByte(engine.random); }

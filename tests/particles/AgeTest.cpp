@@ -91,6 +91,21 @@ INSTANTIATE_TEST_SUITE_P(WorkedValues, Fade,
                                            FadeCase{0, 255, 7, 32}, FadeCase{100, 0, 2, 25},
                                            FadeCase{0, 255, 2, 192}));
 
+TEST(FadeTable, gives_the_formula_for_every_channel_value_life_and_background)
+{
+    // Backgrounds alternate, so the table is worked out again each time;
+    // lives outside 2 .. 8 take the formula itself.
+    FadeTable table;
+    for (const TColor bg : {0x00FFFFFFu, 0x00000000u, 0x00FF00FFu, 0x00123456u, 0x00FFFFFFu})
+        for (std::int32_t L = -1; L <= 12; ++L)
+            for (TColor k = 0; k < 256; ++k) {
+                const TColor base = k | (255 - k) << 8 | (k * 7 & 0xFF) << 16;
+                const TColor expected =
+                    FadeChannel(base, bg, 0, L) | FadeChannel(base, bg, 8, L) | FadeChannel(base, bg, 16, L);
+                ASSERT_EQ(table.Fade(base, bg, L), expected) << std::hex << "bg " << bg << " base " << base << " L " << L;
+            }
+}
+
 TEST_F(Ageing, life_of_exactly_two_lives_and_just_below_dies)
 {
     Particle p = Fresh(100);
