@@ -262,18 +262,34 @@ inline void TCanvas::Pixels(int x, int y, TColor color)
 template <class Each>
 void TCanvas::PixelsEach(Each each)
 {
-    if (bitmap_.store_ != TBitmap::Store::Exact) {
-        each([this](int x, int y, TColor color) { Pixels(x, y, color); });
-        return;
-    }
-    const auto width = static_cast<unsigned>(bitmap_.width_);
-    const auto height = static_cast<unsigned>(bitmap_.height_);
-    TColor* const pixels = bitmap_.pixels_.data();
-    each([=](int x, int y, TColor color) {
-        // A negative coordinate turns into a large one.
+    TBitmap& b = bitmap_;
+    const auto width = static_cast<unsigned>(b.width_);
+    const auto height = static_cast<unsigned>(b.height_);
+    // The place of pixel (x, y), or SIZE_MAX outside the bitmap (a negative
+    // coordinate turns into a large one).
+    const auto at = [width, height](int x, int y) {
         const auto column = static_cast<unsigned>(x);
         const auto row = static_cast<unsigned>(y);
-        if (column < width && row < height)
-            pixels[std::size_t{row} * width + column] = color & 0x00FFFFFF;
-    });
+        return column < width && row < height ? std::size_t{row} * width + column : SIZE_MAX;
+    };
+    TColor* const pixels = b.pixels_.data();
+    if (b.store_ == TBitmap::Store::Exact) {
+        each([=](int x, int y, TColor color) {
+            if (const std::size_t i = at(x, y); i != SIZE_MAX)
+                pixels[i] = color & 0x00FFFFFF;
+        });
+    } else if (b.store_ == TBitmap::Store::Palette) {
+        std::uint8_t* const indices = b.indices_.data();
+        const TColor* const colors = b.paletteColors_.data();
+        PaletteIndexCache& cache = b.paletteIndex_;
+        each([=, &cache](int x, int y, TColor color) {
+            if (const std::size_t i = at(x, y); i != SIZE_MAX) {
+                const std::uint8_t index = cache.IndexOf(color & 0x00FFFFFF);
+                pixels[i] = colors[index];
+                indices[i] = index;
+            }
+        });
+    } else {
+        each([this](int x, int y, TColor color) { Pixels(x, y, color); });
+    }
 }
