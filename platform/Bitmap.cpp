@@ -7,6 +7,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Index of the palette entry nearest to `color`: the smallest sum of squared
@@ -132,11 +136,58 @@ std::string PixelFormat::Problem() const
 void PaletteIndexCache::Reset(const std::vector<TColor>& palette)
 {
     palette_.clear();
+    redGreen_.clear();
+    blueZero_.clear();
     for (const TColor entry : palette)
         palette_.push_back(entry & 0x00FFFFFF);
+    // The padding lies 1000 from any colour in each channel: its distance,
+    // 3 000 000, is beyond the largest real one, 3 x 255 x 255, and still far
+    // from overflowing 32 bits.
+    constexpr std::int16_t kFar = 1000;
+    for (std::size_t i = 0; i < (palette_.size() + 3) / 4 * 4; ++i) {
+        const bool real = i < palette_.size();
+        redGreen_.push_back(real ? static_cast<std::int16_t>(RedOf(palette_[i])) : kFar);
+        redGreen_.push_back(real ? static_cast<std::int16_t>(GreenOf(palette_[i])) : kFar);
+        blueZero_.push_back(real ? static_cast<std::int16_t>(BlueOf(palette_[i])) : kFar);
+        blueZero_.push_back(0);
+    }
     colors_.clear();
     Resize(kFirstSlots);
 }
+
+#if defined(__SSE2__)
+std::size_t PaletteIndexCache::Nearest(TColor color) const
+{
+    // Four entries at a time, each in a 32-bit lane: the differences as
+    // 16-bit pairs, squared and summed pairwise by one multiply-add.
+    const __m128i queryRedGreen = _mm_set1_epi32(static_cast<int>(RedOf(color) | GreenOf(color) << 16));
+    const __m128i queryBlue = _mm_set1_epi32(static_cast<int>(BlueOf(color)));
+    __m128i best = _mm_set1_epi32(std::numeric_limits<int>::max());
+    __m128i bestIndex = _mm_setzero_si128();
+    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32(4);
+    for (std::size_t i = 0; i < redGreen_.size(); i += 8, index = _mm_add_epi32(index, four)) {
+        const __m128i rg = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&redGreen_[i])), queryRedGreen);
+        const __m128i b = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&blueZero_[i])), queryBlue);
+        const __m128i distance = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b, b));
+        // Strictly nearer: within a lane the earlier entry keeps a tie.
+        const __m128i nearer = _mm_cmplt_epi32(distance, best);
+        best = _mm_or_si128(_mm_and_si128(nearer, distance), _mm_andnot_si128(nearer, best));
+        bestIndex = _mm_or_si128(_mm_and_si128(nearer, index), _mm_andnot_si128(nearer, bestIndex));
+    }
+    alignas(16) std::int32_t distances[4];
+    alignas(16) std::int32_t indices[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(distances), best);
+    _mm_store_si128(reinterpret_cast<__m128i*>(indices), bestIndex);
+    std::size_t lane = 0;
+    for (std::size_t k = 1; k < 4; ++k)
+        if (distances[k] < distances[lane] || (distances[k] == distances[lane] && indices[k] < indices[lane]))
+            lane = k;
+    return static_cast<std::size_t>(indices[lane]);
+}
+#else
+std::size_t PaletteIndexCache::Nearest(TColor color) const { return NearestEntry(palette_, color); }
+#endif
 
 void PaletteIndexCache::Resize(std::size_t slots)
 {
@@ -171,7 +222,7 @@ std::uint8_t PaletteIndexCache::Add(std::size_t slot, TColor color)
         while (colors_[slot] != clInvalid)
             slot = (slot + 1) & mask_;
     }
-    const auto index = static_cast<std::uint8_t>(palette_.empty() ? 0 : NearestEntry(palette_, color));
+    const auto index = static_cast<std::uint8_t>(palette_.empty() ? 0 : Nearest(color));
     colors_[slot] = color;
     indices_[slot] = index;
     ++used_;

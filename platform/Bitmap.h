@@ -112,9 +112,16 @@ private:
         return static_cast<std::size_t>((color * 2654435761u) >> (32 - bits_));
     }
     std::uint8_t Add(std::size_t slot, TColor color);
+    // The index of the entry nearest to `color`, the lowest among equals.
+    std::size_t Nearest(TColor color) const;
     void Resize(std::size_t slots);
 
     std::vector<TColor> palette_;           // without byte 3
+    // The palette's red and green, and its blue and a zero, as pairs of
+    // 16-bit values, padded to a multiple of four entries with entries too
+    // far away to be nearest: the search takes four entries at a time.
+    std::vector<std::int16_t> redGreen_;
+    std::vector<std::int16_t> blueZero_;
     std::vector<TColor> colors_;            // clInvalid marks an empty slot
     std::vector<std::uint8_t> indices_;
     std::size_t mask_ = 0;

@@ -187,6 +187,55 @@ TEST(Canvas, palettised_writes_match_representable_for_many_colours)
     }
 }
 
+// The palette index a write stores is the nearest entry's, the lowest among
+// equals, for tables of every length that the search takes four at a time
+// (1, 3, 4, 5, 255 and 256 entries), with repeated entries and with colours
+// that lie as near to two entries.
+TEST(Canvas, palettised_writes_store_the_lowest_index_of_the_nearest_entries)
+{
+    const auto nearest = [](const std::vector<TColor>& palette, TColor c) {
+        std::size_t best = 0;
+        long bestDistance = -1;
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const long dr = long{RedOf(palette[i])} - RedOf(c);
+            const long dg = long{GreenOf(palette[i])} - GreenOf(c);
+            const long db = long{BlueOf(palette[i])} - BlueOf(c);
+            const long distance = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || distance < bestDistance) {
+                bestDistance = distance;
+                best = i;
+            }
+        }
+        return best;
+    };
+    for (const unsigned entries : {1u, 3u, 4u, 5u, 255u, 256u}) {
+        std::vector<TColor> palette;
+        for (unsigned i = 0; i < entries; ++i)
+            palette.push_back(RGBColor(static_cast<std::uint8_t>(10 + i / 2 * 40), static_cast<std::uint8_t>(i % 7 * 40),
+                                       static_cast<std::uint8_t>(i * 13 % 5 * 60)));  // never black
+        TBitmap b;
+        b.Create(256, 64, PixelFormat{8, palette});
+        for (int n = 0; n < 256 * 64; ++n) {
+            // Multiples of 20: many lie half-way between entries.
+            const TColor c = RGBColor(static_cast<std::uint8_t>(n % 13 * 20), static_cast<std::uint8_t>(n / 13 % 13 * 20),
+                                      static_cast<std::uint8_t>(n / 169 % 13 * 20));
+            b.Canvas().Pixels(n % 256, n / 256, c);
+        }
+        const std::vector<std::uint8_t> bytes = b.SaveToMemory();
+        const std::size_t offset = bytes[10] | std::size_t{bytes[11]} << 8;
+        for (int n = 0; n < 256 * 64; ++n) {
+            const TColor c = b.Canvas().Pixels(n % 256, n / 256);
+            const TColor written = RGBColor(static_cast<std::uint8_t>(n % 13 * 20),
+                                            static_cast<std::uint8_t>(n / 13 % 13 * 20),
+                                            static_cast<std::uint8_t>(n / 169 % 13 * 20));
+            const std::size_t row = 63 - static_cast<std::size_t>(n / 256);  // rows bottom-up
+            ASSERT_EQ(bytes[offset + row * 256 + static_cast<std::size_t>(n % 256)], nearest(palette, written))
+                << entries << " entries, colour " << std::hex << written;
+            ASSERT_EQ(c, palette[nearest(palette, written)] & 0xFFFFFF);
+        }
+    }
+}
+
 struct BadFormatCase {
     const char* name;
     PixelFormat format;
