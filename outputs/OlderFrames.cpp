@@ -90,10 +90,10 @@ std::vector<std::string> OlderFrames(const std::string& basePath, const std::vec
     std::vector<std::string> older;
     if (extensions.empty())
         return older;
+    // A name of a frame file that this run did not write.
     const auto consider = [&](const std::string& name, bool isRegular) {
-        const fs::path path = folder + name;
         std::error_code ignored;
-        if (writtenNames.count(name) == 0 && isRegular && !fs::equivalent(path, picture, ignored))
+        if (isRegular && !fs::equivalent(folder + name, picture, ignored))
             older.push_back(folder + name);
     };
 
@@ -105,7 +105,7 @@ std::vector<std::string> OlderFrames(const std::string& basePath, const std::vec
             std::string extension;
             std::error_code ignored;
             if (IsFrameName(name, stem, extension) && extensions.count(extension) != 0 &&
-                RunCanNumber(std::string_view(name).substr(stem.size() + 1, 3)))
+                RunCanNumber(std::string_view(name).substr(stem.size() + 1, 3)) && writtenNames.count(name) == 0)
                 consider(name, it->is_regular_file(ignored));
         }
         if (!error) {

@@ -175,14 +175,15 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
             }
             error = errno;
         }
-        if (error == 0 || error == EEXIST)
+        const bool taken = error == 0 || error == EEXIST;
+        if (taken)
             ::flock(fd, LOCK_EX | LOCK_NB);
-        for (int attempt = 0; attempt < 100 && temp.empty() && (error == 0 || error == EEXIST); ++attempt) {
+        for (int attempt = 0; taken && attempt < 100 && temp.empty(); ++attempt) {
             std::string name = TemporaryName(folder);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 temp = std::move(name);
-            else
-                error = errno;
+            else if ((error = errno) != EEXIST)
+                break;
         }
         if (temp.empty()) {
             ::close(fd);

@@ -5,33 +5,24 @@
 #include "effects/Weathering.h"
 #include "platform/HexText.h"
 
+#include <array>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-void Emit(Engine& engine, EffectKind effect, std::int32_t effectParam)
-{
-    switch (effect) {
-    case EffectKind::WeatherRight: EmitWeatherRight(engine, effectParam); return;
-    case EffectKind::WeatherLeft: EmitWeatherLeft(engine, effectParam); return;
-    case EffectKind::Antlion: EmitAntlion(engine, effectParam); return;
-    case EffectKind::Burst: EmitBurst(engine, effectParam); return;
-    }
-    throw std::invalid_argument("unknown effect");
-}
-
-// StepParticles with the effect's motion rule inlined.
-void Step(Engine& engine, EffectKind effect)
-{
-    switch (effect) {
-    case EffectKind::WeatherRight: StepWeatherRight(engine); return;
-    case EffectKind::WeatherLeft: StepWeatherLeft(engine); return;
-    case EffectKind::Antlion: StepAntlion(engine); return;
-    case EffectKind::Burst: StepBurst(engine); return;
-    }
-    StepParticles(engine);
-}
+// What each effect does to the pool, by effect number: its emitter, and
+// StepParticles with its motion rule inlined.
+struct EffectRules {
+    void (*emit)(Engine&, std::int32_t effectParam);
+    void (*step)(Engine&);
+};
+constexpr std::array<EffectRules, EffectCount> Rules = {{
+    {EmitWeatherRight, StepWeatherRight},
+    {EmitWeatherLeft, StepWeatherLeft},
+    {EmitAntlion, StepAntlion},
+    {EmitBurst, StepBurst},
+}};
 
 // Puts the loaded picture back into workBitmap: a copy of the picture when
 // the two have one size and format, as they do after a load; otherwise pixel
@@ -70,8 +61,9 @@ RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCal
     int skipCount = 0;
     RunResult result;
 
+    const EffectRules& rules = Rules[static_cast<std::size_t>(settings.effect)];
     ClearParticles(engine);
-    Emit(engine, settings.effect, settings.param);
+    rules.emit(engine, settings.param);
 
     const auto finish = [&] {
         if (callbacks.loopEnded)
@@ -82,7 +74,7 @@ RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCal
 
     try {
         while (result.steps < MaxSteps) {
-            Step(engine, settings.effect);
+            rules.step(engine);
             ++result.steps;
             if (!AnyParticleAlive(engine))
                 break;
