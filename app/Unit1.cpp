@@ -3,8 +3,8 @@
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
-#include "outputs/FrameOutputs.h"
-#include "runloop/RunLoop.h"
+#include "outputs/FrameNames.h"
+#include "runloop/RunPicture.h"
 
 #include <QWidget>
 
@@ -131,11 +131,10 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     // What a run writes, in any combination: the BMP series as always, and
     // for sprite makers transparent PNG frames, a GIF and a sprite sheet.
     Output1 = AddItem(this, bar, "Output");
-    OutputBmp = AddItem(this, Output1, "BMP");
-    OutputPng = AddItem(this, Output1, "PNG");
-    OutputGif = AddItem(this, Output1, "GIF");
-    OutputWebp = AddItem(this, Output1, "WebP");
-    OutputSheet = AddItem(this, Output1, "Sprite sheet");
+    for (TMenuItem** item : {&OutputBmp, &OutputPng, &OutputGif, &OutputWebp, &OutputSheet})
+        *item = AddItem(this, Output1, "");
+    for (const auto& [item, kind] : OutputItems())
+        item->SetCaption(RowOf(kind).caption);
     // How many times larger the PNG frames, GIF, WebP and sheet are; the tag
     // is the factor. The BMP series is never scaled.
     OutputScale = AddItem(this, Output1, "Scale");
@@ -163,7 +162,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
         item->OnClick = [this](TObject* Sender) { N1Click(Sender); };
     for (TMenuItem* item : {N3, N4})
         item->OnClick = [this](TObject* Sender) { N3Click(Sender); };
-    for (TMenuItem* item : {OutputBmp, OutputPng, OutputGif, OutputWebp, OutputSheet})
+    for (const auto& [item, kind] : OutputItems())
         item->OnClick = [this](TObject* Sender) { OutputClick(Sender); };
     OutputFolder->OnClick = [this](TObject* Sender) { OutputFolderClick(Sender); };
     Run1->OnClick = [this](TObject* Sender) { Run1Click(Sender); };
@@ -297,7 +296,6 @@ void TForm1::Run1Click(TObject*)
     settings.param = TrackBar1->Position();
     settings.samplingPosition = smp_r->Position();
     settings.order = N3->Checked() ? FrameOrder::Ascending : FrameOrder::Descending;
-    settings.frameBasePath = frameBasePath;
 
     RunCallbacks callbacks;
     // At most one frame per tick. The flag is a flag, not a counter: ticks
@@ -315,35 +313,34 @@ void TForm1::Run1Click(TObject*)
         frameTick = false;
     };
     callbacks.showFrame = [this] { Image1->Picture()->SetBitmap(engine.workBitmap); };
-    OutputSet outputSet;
-    outputSet.bmp = OutputBmp->Checked();
-    outputSet.png = OutputPng->Checked();
-    outputSet.gif = OutputGif->Checked();
-    outputSet.sheet = OutputSheet->Checked();
-    outputSet.webp = OutputWebp->Checked();
-    AnimationOptions animation;
-    for (int i = 0; i < OutputScale->Count(); ++i)
-        if (OutputScale->Items(i)->Checked())
-            animation.scale = OutputScale->Items(i)->Tag();
-    SheetSettings sheet;
-    sheet.tag = SettingOf(settings.effect).cliName;
-    sheet.title = PictureTitle(pictureFileName);
-    sheet.extension = PictureExtension(pictureFileName);
-    FrameOutputs outputs(outputSet, frameBasePath, animation, settings.order, sheet);
-    callbacks.writeFrame = [this, &outputs](const std::string& name) { outputs.WriteFrame(engine, name); };
     callbacks.loopEnded = [this] {
         SetEnabled(true);
         SetColor(clBtnFace);
     };
+    RunOutputs outputs;
+    outputs.basePath = frameBasePath;
+    for (const auto& [item, kind] : OutputItems())
+        outputs.set.*RowOf(kind).chosen = item->Checked();
+    for (int i = 0; i < OutputScale->Count(); ++i)
+        if (OutputScale->Items(i)->Checked())
+            outputs.animation.scale = OutputScale->Items(i)->Tag();
     try {
-        RunAnimation(engine, settings, callbacks);
-        outputs.Finish();
+        RunPicture(engine, pictureFileName, settings, outputs, callbacks);
     } catch (...) {
         // The window comes back usable before the error is shown.
         SetEnabled(true);
         SetColor(clBtnFace);
         throw;
     }
+}
+
+std::array<std::pair<TMenuItem*, OutputKind>, OutputKinds.size()> TForm1::OutputItems() const
+{
+    return {{{OutputBmp, OutputKind::Bmp},
+             {OutputPng, OutputKind::Png},
+             {OutputGif, OutputKind::Gif},
+             {OutputWebp, OutputKind::Webp},
+             {OutputSheet, OutputKind::Sheet}}};
 }
 
 void TForm1::Timer1Timer(TObject*)

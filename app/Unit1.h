@@ -1,10 +1,13 @@
 #pragma once
 
 #include "image/Analysis.h"
+#include "outputs/OutputKinds.h"
 #include "particles/Engine.h"
 #include "platform/vcl/Vcl.h"
 
+#include <array>
 #include <string>
+#include <utility>
 
 // The main window: the picture on the left, the facts about it and the
 // effect's settings on the right, the commands in the menu.
@@ -83,6 +86,8 @@ public:
     bool frameTick = false;
 
 private:
+    // The Output menu's items beside the output each one chooses.
+    std::array<std::pair<TMenuItem*, OutputKind>, OutputKinds.size()> OutputItems() const;
     void ShowBackground();
     // Shows the background colour, the count and the verdict of `analysis`.
     void ShowAnalysis(const PictureAnalysis& analysis);

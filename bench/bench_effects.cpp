@@ -33,8 +33,8 @@ void BM_Run(benchmark::State& state, EffectKind effect, int param)
     LoadPicture(engine);
     RunCallbacks callbacks;
     callbacks.showFrame = [] {};
-    callbacks.writeFrame = [](const std::string&) {};
-    const RunSettings settings{effect, param, 4, FrameOrder::Ascending, "bench"};
+    callbacks.writeFrame = [](int) {};
+    const RunSettings settings{effect, param, 4, FrameOrder::Ascending};
     RunResult result;
     for (auto _ : state) {
         // Every run as the first after start-up, so each iteration does the same work.

@@ -2,12 +2,8 @@
 
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
-#include "outputs/OlderFrames.h"
+#include "outputs/FrameNames.h"
 #include "particles/Engine.h"
-#include "platform/PathParts.h"
-#include "platform/AtomicFile.h"
-
-#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -28,66 +24,6 @@ PictureOutcome Failure(int status, std::string message) { return {status, {}, {}
 // that may run needs, and few enough to keep the renderer small whatever it
 // is given.
 constexpr std::uint64_t MaxPictureFileBytes = std::uint64_t{8} << 20;
-
-std::string ExtensionOf(const std::string& name)
-{
-    const auto dot = name.find_last_of("./");
-    return dot == std::string::npos || name[dot] == '/' ? std::string() : name.substr(dot);
-}
-
-// "a", "a and b", "a, b and c".
-std::string Listed(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    return text;
-}
-
-// What a run that failed after `error` leaves on disk, from the files it
-// wrote: "face_000.bmp .. face_00D.bmp stay; face.gif was not written". A
-// file that the error names is not named again.
-std::string WhatStays(const OutputSet& set, const std::string& base, const std::vector<WrittenFile>& files,
-                      const std::string& error)
-{
-    std::vector<std::string> written;
-    for (const WrittenFile& file : files)
-        written.push_back(file.path);
-    const std::vector<std::string> whole = {base + ".gif", base + ".webp", base + "_sheet.png", base + "_sheet.json"};
-    // The frame series, one per extension, each numbered without gaps in the
-    // order it was written; then the files of the whole run.
-    std::vector<std::vector<std::string>> series;
-    std::vector<std::string> stays;
-    for (const std::string& name : written) {
-        if (std::find(whole.begin(), whole.end(), name) != whole.end()) {
-            stays.push_back(name);
-            continue;
-        }
-        const auto sameKind = [&](const std::vector<std::string>& s) {
-            return ExtensionOf(s.front()) == ExtensionOf(name);
-        };
-        const auto found = std::find_if(series.begin(), series.end(), sameKind);
-        if (found == series.end())
-            series.push_back({name});
-        else
-            found->push_back(name);
-    }
-    std::vector<std::string> parts;
-    for (const std::vector<std::string>& s : series)
-        parts.push_back(s.size() == 1 ? s.front() : s.front() + " .. " + s.back());
-    parts.insert(parts.end(), stays.begin(), stays.end());
-    std::string text = parts.empty() ? "no file was written" : Listed(parts) + (written.size() == 1 ? " stays" : " stay");
-
-    std::vector<std::string> missing;
-    const bool wanted[] = {set.gif, set.webp, set.sheet, set.sheet};
-    for (std::size_t i = 0; i < whole.size(); ++i)
-        if (wanted[i] && std::find(written.begin(), written.end(), whole[i]) == written.end() &&
-            error.rfind(whole[i] + ": ", 0) != 0)
-            missing.push_back(whole[i]);
-    if (!missing.empty())
-        text += "; " + Listed(missing) + (missing.size() == 1 ? " was" : " were") + " not written";
-    return text;
-}
 
 // "a .. b" for a run of files, or the one file.
 std::string Span(const std::vector<std::string>& files, const char* between)
@@ -197,25 +133,6 @@ std::string JsonOf(const Finished& f)
 
 } // namespace
 
-bool OutIsFolder(const std::string& out)
-{
-    if (out.empty())
-        return false;
-    if (out.back() == '/')
-        return true;
-    struct stat info {};
-    return ::stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string FrameBaseFor(const std::string& picture, const std::string& out)
-{
-    if (out.empty())
-        return FrameBasePathOf(picture);
-    if (OutIsFolder(out))
-        return out + (out.back() == '/' ? "" : "/") + FrameBasePathOf(FileNameOf(picture));
-    return out;
-}
-
 PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& request, const FrameProgress& progress)
 {
     try {
@@ -253,8 +170,14 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
             return Failure(ExitMayNotRun,
                            picture + ": may not run: " + MayNotRunReason(engine->workBitmap, analysis));
 
-        RunSettings settings = request.settings;
-        settings.frameBasePath = FrameBaseFor(picture, request.out);
+        RunOutputs outputs;
+        outputs.basePath = FrameBaseFor(picture, request.out);
+        outputs.set = request.outputs;
+        outputs.animation = request.animation;
+        outputs.sheet = request.sheet;
+        outputs.sync = request.sync;
+        outputs.findOlder = true;
+        outputs.clean = request.clean;
         std::string madeFolder;
         if (OutIsFolder(request.out)) {
             std::error_code error;
@@ -263,60 +186,26 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
             if (error)
                 return Failure(ExitFailure, request.out + ": cannot make the folder: " + error.message());
         }
-        SheetSettings sheet = request.sheet;
-        sheet.tag = SettingOf(settings.effect).cliName;
-        sheet.title = PictureTitle(picture);
-        sheet.extension = PictureExtension(picture);
 
         // No timer here: a frame never waits.
         RunCallbacks callbacks;
         callbacks.showFrame = [] {};
-        callbacks.writeFrame = [](const std::string&) {};
-
-        int written = 0;
-        RunResult result;
-        FrameOutputs outputs(request.outputs, settings.frameBasePath, request.animation, settings.order, sheet);
-        const auto failed = [&](const std::string& message) {
-            return Failure(ExitFailure,
-                           message + "; " +
-                               WhatStays(request.outputs, settings.frameBasePath, outputs.Written(), message));
-        };
+        callbacks.writeFrame = [](int) {};
+        RunReport report;
         try {
             // The runs before the one asked for draw on the same random stream
             // and pool cursor, as earlier runs in the window do; they write nothing.
             for (int run = 1; run < request.run; ++run)
-                RunAnimation(*engine, settings, callbacks);
-
-            callbacks.writeFrame = [&](const std::string& name) {
-                if (progress)
-                    progress(written + 1, name);
-                outputs.WriteFrame(*engine, name);
-                ++written;
-            };
-            result = RunAnimation(*engine, settings, callbacks);
-            outputs.Finish();
-            if (request.sync) {
-                std::vector<std::string> paths;
-                for (const WrittenFile& file : outputs.Written())
-                    paths.push_back(file.path);
-                MakeDurable(paths);
-            }
-        } catch (const Exception& e) {
-            return failed(e.what());
-        } catch (const std::bad_alloc&) {
-            return failed(picture + ": not enough memory to render the picture");
-        }
-
-        Finished finished{picture, *engine, analysis.count, result, outputs.Written(), madeFolder, {}, false};
-        try {
-            finished.older = OlderFrames(settings.frameBasePath, outputs.Written(), picture);
-            if (request.clean) {
-                RemoveFiles(finished.older);
-                finished.removed = true;
-            }
+                RunAnimation(*engine, request.settings, callbacks);
+            report = RunPicture(*engine, picture, request.settings, outputs, callbacks, progress);
+        } catch (const RunFailed& e) {
+            return Failure(ExitFailure, std::string(e.what()) + "; " + e.Stays());
         } catch (const Exception& e) {
             return Failure(ExitFailure, e.what());
         }
+
+        Finished finished{picture, *engine, analysis.count, report.result, report.written, madeFolder, report.older,
+                          report.removed};
         return {ExitOk, Summary(finished), JsonOf(finished), OlderFramesNote(finished), {}};
     } catch (const std::bad_alloc&) {
         return Failure(ExitFailure, picture + ": not enough memory to render the picture");

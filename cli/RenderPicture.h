@@ -3,7 +3,7 @@
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "outputs/FrameOutputs.h"
-#include "runloop/RunLoop.h"
+#include "runloop/RunPicture.h"
 
 #include <functional>
 #include <optional>
@@ -39,17 +39,6 @@ struct PictureOutcome {
     std::string note;
     std::string error;
 };
-
-// True when --out names a folder: it ends in '/' or is an existing folder.
-bool OutIsFolder(const std::string& out);
-
-// The frame base path of `picture` under --out `out`: the picture's own
-// (its name less the last four characters) when `out` is empty; inside the
-// folder when `out` names one; else `out` itself.
-std::string FrameBaseFor(const std::string& picture, const std::string& out);
-
-// Called before each frame is written, with its number (from 1) and name.
-using FrameProgress = std::function<void(int frame, const std::string& name)>;
 
 // Loads `picture` into an engine of its own and renders it as a fresh
 // program start would: the same files, byte for byte. Never throws for a

@@ -73,16 +73,3 @@ std::string ColorText(TColor color)
         text += HexText(channel, 2);
     return text;
 }
-
-std::string FrameBasePathOf(const std::string& fileName)
-{
-    // Walk back over four characters; continuation bytes (10xxxxxx) belong to
-    // the character that starts before them.
-    std::size_t end = fileName.size();
-    for (int dropped = 0; dropped < 4 && end > 0; ++dropped) {
-        --end;
-        while (end > 0 && (static_cast<unsigned char>(fileName[end]) & 0xC0) == 0x80)
-            --end;
-    }
-    return fileName.substr(0, end);
-}

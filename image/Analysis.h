@@ -1,17 +1,11 @@
 #pragma once
 
 #include "image/PictureFile.h"
+#include "particles/Limits.h"
 #include "platform/Bitmap.h"
 
 #include <cstdint>
 #include <string>
-
-// The largest width and height of a picture that may run: the side of the
-// picture control.
-inline constexpr std::int32_t MaxImageSide = 192;
-// The largest foreground count that may run: one particle per pixel, and the
-// pool holds 4096.
-inline constexpr std::int32_t MaxForegroundPixels = 4096;
 
 // Pixels in the width x height area whose colour value differs from
 // `background`, row by row; always the exact count, never cut off at the limit.
@@ -60,10 +54,6 @@ std::string SizeReason(std::int32_t width, std::int32_t height);
 // Why a picture may not run, in words ("it is 200x100 pixels, larger than
 // 192x192"); empty when it may.
 std::string MayNotRunReason(const TBitmap& picture, const PictureAnalysis& analysis);
-
-// The chosen file name less its last four characters (UTF-8 characters, so a
-// multi-byte character is never cut); empty for a name of four or fewer.
-std::string FrameBasePathOf(const std::string& fileName);
 
 // "#RRGGBB", as colours are written for people.
 std::string ColorText(TColor color);

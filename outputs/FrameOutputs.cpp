@@ -45,12 +45,13 @@ FrameOutputs::FrameOutputs(OutputSet set, std::string basePath, AnimationOptions
 {
 }
 
-void FrameOutputs::WriteFrame(const Engine& engine, const std::string& bmpName)
+void FrameOutputs::WriteFrame(const Engine& engine)
 {
     const int frame = frameCount_++;
     if (set_.bmp) {
+        const std::string bmpName = FrameFileName(basePath_, frame, order_);
         engine.workBitmap.SaveToFile(bmpName);
-        written_.push_back({"bmp", bmpName});
+        written_.push_back({RowOf(OutputKind::Bmp).word, bmpName});
     }
     if (!set_.png && !set_.gif && !set_.webp && !set_.sheet)
         return;
@@ -58,7 +59,7 @@ void FrameOutputs::WriteFrame(const Engine& engine, const std::string& bmpName)
     if (set_.png) {
         const std::string pngName = PngFrameFileName(basePath_, frame, order_);
         WriteFileAtomically(pngName, EncodePng(ScaledUp(transparent, animation_.scale)));
-        written_.push_back({"png", pngName});
+        written_.push_back({RowOf(OutputKind::Png).word, pngName});
     }
     if (set_.gif || set_.webp || set_.sheet)
         frames_.push_back(std::move(transparent));
@@ -68,26 +69,27 @@ void FrameOutputs::Finish()
 {
     if (!frames_.empty()) {
         if (set_.gif) {
-            const std::string name = basePath_ + ".gif";
+            const std::string name = WholeRunFileNames(OutputKind::Gif, basePath_).front();
             WriteFileAtomically(name, EncodeAnimatedGif(frames_, animation_));
-            written_.push_back({"gif", name});
+            written_.push_back({RowOf(OutputKind::Gif).word, name});
         }
         if (set_.webp) {
-            const std::string name = basePath_ + ".webp";
+            const std::string name = WholeRunFileNames(OutputKind::Webp, basePath_).front();
             WriteFileAtomically(name, EncodeAnimatedWebp(frames_, animation_));
-            written_.push_back({"webp", name});
+            written_.push_back({RowOf(OutputKind::Webp).word, name});
         }
         if (set_.sheet) {
-            const std::string png = basePath_ + "_sheet.png";
-            const std::string json = basePath_ + "_sheet.json";
+            const std::vector<std::string> names = WholeRunFileNames(OutputKind::Sheet, basePath_);
+            const std::string& png = names[0];
+            const std::string& json = names[1];
             WriteFileAtomically(png, EncodePng(ScaledUp(ComposeSheet(frames_), animation_.scale)));
-            written_.push_back({"sheet", png});
+            written_.push_back({RowOf(OutputKind::Sheet).word, png});
             const std::string text = SheetJson(sheet_, static_cast<int>(frames_.size()),
                                                frames_.front().width * animation_.scale,
                                                frames_.front().height * animation_.scale, FileNameOf(png),
                                                animation_.delayMs, animation_.holdLastMs, animation_.scale);
             WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
-            written_.push_back({"sheet", json});
+            written_.push_back({RowOf(OutputKind::Sheet).word, json});
         }
     }
     frames_.clear();

@@ -1,7 +1,6 @@
 #include "outputs/SpriteSheet.h"
 
 #include "platform/Exception.h"
-#include "platform/PathParts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,20 +37,6 @@ RgbaImage ComposeSheet(const std::vector<RgbaImage>& frames)
             std::copy_n(&f.at(0, y), w, &sheet.at(left, top + y));
     }
     return sheet;
-}
-
-std::string PictureTitle(const std::string& picture)
-{
-    const std::string name = FileNameOf(picture);
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-std::string PictureExtension(const std::string& picture)
-{
-    const std::string name = FileNameOf(picture);
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
 std::string FrameNameProblem(const std::string& format)

@@ -29,12 +29,6 @@ struct SheetSettings {
     std::string extension;         // the picture's extension, without the dot
 };
 
-// The picture's file name less its directory and its extension ("face" for
-// "art/face.bmp"), and its extension without the dot ("bmp"; empty when the
-// name has none).
-std::string PictureTitle(const std::string& picture);
-std::string PictureExtension(const std::string& picture);
-
 // Empty when `format` makes a unique name for every frame: it holds
 // "{frame}" and no other brace than those of "{title}", "{frame}" and
 // "{extension}"; else what is wrong with it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "particles/Limits.h"
 #include "platform/Color.h"
 
 #include <array>
@@ -28,8 +29,6 @@ struct Particle {
     std::int32_t drawKind;  // 1 = one pixel; 0 is not drawn
     MoveRule move;          // none in a free slot
 };
-
-inline constexpr int PoolSize = 4096;
 
 // Frees every slot; poolCursor keeps its value.
 void ClearParticles(Engine& engine);

@@ -17,3 +17,10 @@ inline std::string FolderOf(const std::string& path)
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
+
+// Where `path` puts its file: the folder made absolute with every link, "."
+// and ".." resolved, then the file's own name. Two paths that name one
+// directory entry give the same place ("face.bmp", "./face.bmp",
+// "/pics/../pics/face.bmp"); a link itself is its own place, since writing
+// a file replaces a link there instead of writing through it.
+std::string PlaceOf(const std::string& path);

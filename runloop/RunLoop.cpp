@@ -3,11 +3,9 @@
 #include "effects/Antlion.h"
 #include "effects/Burst.h"
 #include "effects/Weathering.h"
-#include "platform/HexText.h"
 
 #include <array>
 #include <stdexcept>
-#include <string>
 
 namespace {
 
@@ -53,11 +51,11 @@ RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCal
         throw std::invalid_argument("unknown effect");
     if (!ParamInRange(settings.effect, settings.param))
         throw std::invalid_argument("effect parameter out of range");
-    if (settings.samplingPosition < 1 || settings.samplingPosition > 4)
+    if (settings.samplingPosition < MinSamplingRate || settings.samplingPosition > MaxSamplingRate)
         throw std::invalid_argument("sampling position out of range");
 
     // Drawn steps passed over before one is shown: 3, 2, 1 or 0.
-    const int skipLimit = 4 - settings.samplingPosition;
+    const int skipLimit = MaxSamplingRate - settings.samplingPosition;
     int skipCount = 0;
     RunResult result;
 
@@ -97,11 +95,7 @@ RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCal
                 callbacks.waitForFrameTick();
 
             callbacks.showFrame();
-            const std::string name = FrameFileName(settings.frameBasePath, result.frames, settings.order);
-            callbacks.writeFrame(name);
-            if (result.frames == 0)
-                result.firstFile = name;
-            result.lastFile = name;
+            callbacks.writeFrame(result.frames);
             ++result.frames;
             skipCount = 0;
         }
@@ -113,20 +107,4 @@ RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCal
     }
     finish();
     return result;
-}
-
-int FrameFileNumber(int frameNumber, FrameOrder order)
-{
-    return order == FrameOrder::Ascending ? frameNumber : MaxSteps - frameNumber;
-}
-
-std::string FrameFileName(const std::string& basePath, int frameNumber, FrameOrder order)
-{
-    return basePath + "_" + HexText(static_cast<std::uint32_t>(FrameFileNumber(frameNumber, order)), 3) + ".bmp";
-}
-
-std::string PngFrameFileName(const std::string& basePath, int frameNumber, FrameOrder order)
-{
-    const std::string digits = std::to_string(FrameFileNumber(frameNumber, order));
-    return basePath + "_" + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits + ".png";
 }

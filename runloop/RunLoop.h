@@ -1,24 +1,17 @@
 #pragma once
 
 #include "effects/EffectSettings.h"
+#include "outputs/FrameNames.h"
 #include "particles/Engine.h"
+#include "particles/Limits.h"
 
 #include <functional>
-#include <string>
-
-// A run makes at most this many steps, and so writes at most this many
-// frames; frame file numbers run from 0 to it.
-inline constexpr int MaxSteps = 256;
-
-// The numbering of the frame files (the Filenum menu).
-enum class FrameOrder { Ascending, Descending };
 
 struct RunSettings {
     EffectKind effect = EffectKind::WeatherRight;
     int param = 1;             // effectParam: the parameter slider's position when the run starts
-    int samplingPosition = 4;  // the sampling slider's position, 1 (every 4th drawn step) to 4 (every one)
-    FrameOrder order = FrameOrder::Ascending;
-    std::string frameBasePath; // the chosen file name less its last four characters
+    int samplingPosition = DefaultSamplingRate;  // the sampling slider's position, 1 (every 4th drawn step) to 4 (every one)
+    FrameOrder order = FrameOrder::Ascending;    // how the frame files are numbered
 };
 
 // What a run asks of its caller. The window paces, shows and writes; the
@@ -30,8 +23,9 @@ struct RunCallbacks {
     std::function<void()> waitForFrameTick;
     // Shows workBitmap as it is now: each frame, and the restored picture at the end.
     std::function<void()> showFrame;
-    // Writes workBitmap as the frame file `name`; may throw Exception.
-    std::function<void(const std::string& name)> writeFrame;
+    // Writes workBitmap (and the pool as drawn) as frame `frame`: 0, 1, ...
+    // in the order shown. May throw Exception.
+    std::function<void(int frame)> writeFrame;
     // Called once when the loop is over, before the picture is restored
     // (the window enables itself again here), also when the loop ended on an
     // error. Optional.
@@ -41,8 +35,6 @@ struct RunCallbacks {
 struct RunResult {
     int steps = 0;   // simulation steps made, 0 to 256
     int frames = 0;  // frames shown and written
-    std::string firstFile;
-    std::string lastFile;
 };
 
 // One run over the engine's picture and pool: clears the pool, emits the chosen effect,
@@ -53,16 +45,3 @@ struct RunResult {
 // or a sampling position outside 1 .. 4 is a caller's mistake and throws
 // std::invalid_argument before anything is touched.
 RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCallbacks& callbacks);
-
-// The number in a frame file's name: `frameNumber` (0, 1, ... as the frames
-// are written) counting up, or 256 minus it counting down.
-int FrameFileNumber(int frameNumber, FrameOrder order);
-
-// The base path, "_", the file number in three upper-case hex digits, ".bmp":
-// the BMP series as the window has always named it (..., _009, _00A, ...).
-std::string FrameFileName(const std::string& basePath, int frameNumber, FrameOrder order);
-
-// The base path, "_", the file number in three decimal digits, ".png": the
-// transparent PNG series, so that "%03d" patterns and sorted globs read it
-// (..., _009, _010, ...; counting down _256 to _001).
-std::string PngFrameFileName(const std::string& basePath, int frameNumber, FrameOrder order);

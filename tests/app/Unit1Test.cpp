@@ -803,14 +803,14 @@ private slots:
         fresh.imageHeight = f->engine.imageHeight;
         fresh.bgColor = f->engine.bgColor;
         RunSettings settings;
-        settings.frameBasePath = (referenceDir.path() + "/run").toStdString();
+        const std::string base = (referenceDir.path() + "/run").toStdString();
         settings.effect = static_cast<EffectKind>(items.at(effect)->Tag());
         settings.param = param;
         settings.samplingPosition = sampling;
         settings.order = order == "N3" ? FrameOrder::Ascending : FrameOrder::Descending;
         RunCallbacks direct;
         direct.showFrame = [] {};
-        direct.writeFrame = [&fresh](const std::string& name) { fresh.workBitmap.SaveToFile(name); };
+        direct.writeFrame = [&](int frame) { fresh.workBitmap.SaveToFile(FrameFileName(base, frame, settings.order)); };
         const RunResult result = RunAnimation(fresh, settings, direct);
 
         QStringList windowFiles = FilesIn(windowDir.path());

@@ -635,7 +635,6 @@ std::map<std::string, std::vector<std::uint8_t>> FramesInProcess(const fs::path&
     auto engine = std::make_unique<Engine>();
     engine->workBitmap.LoadFromFile(picture.string());
     engine->pristineBitmap.LoadFromFile(picture.string());
-    settings.frameBasePath = base;
     engine->imageWidth = engine->workBitmap.Width();
     engine->imageHeight = engine->workBitmap.Height();
     engine->bgColor = bgX < 0 ? engine->workBitmap.Canvas().Pixels(engine->imageWidth - 1, engine->imageHeight - 1)
@@ -643,10 +642,12 @@ std::map<std::string, std::vector<std::uint8_t>> FramesInProcess(const fs::path&
     std::map<std::string, std::vector<std::uint8_t>> frames;
     RunCallbacks callbacks;
     callbacks.showFrame = [] {};
-    callbacks.writeFrame = [](const std::string&) {};
+    callbacks.writeFrame = [](int) {};
     for (int run = 0; run < earlier; ++run)
         RunAnimation(*engine, settings, callbacks);
-    callbacks.writeFrame = [&](const std::string& name) { frames[name] = engine->workBitmap.SaveToMemory(); };
+    callbacks.writeFrame = [&](int frame) {
+        frames[FrameFileName(base, frame, settings.order)] = engine->workBitmap.SaveToMemory();
+    };
     RunAnimation(*engine, settings, callbacks);
     return frames;
 }
@@ -684,23 +685,23 @@ TEST_P(SameAsTheRunLoop, byte_for_byte)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SameAsTheRunLoop,
     ::testing::Values(
-        SameCase{"weather_right", {}, {EffectKind::WeatherRight, 1, 4, FrameOrder::Ascending, {}}, -1, -1},
+        SameCase{"weather_right", {}, {EffectKind::WeatherRight, 1, 4, FrameOrder::Ascending}, -1, -1},
         SameCase{"weather_left_fast_sampled",
                  {"-e", "weather-left", "-p", "5", "-r", "3"},
-                 {EffectKind::WeatherLeft, 5, 3, FrameOrder::Ascending, {}},
+                 {EffectKind::WeatherLeft, 5, 3, FrameOrder::Ascending},
                  -1,
                  -1},
         SameCase{"antlion_descending",
                  {"-e", "antlion", "-p", "7", "--order", "desc"},
-                 {EffectKind::Antlion, 7, 4, FrameOrder::Descending, {}},
+                 {EffectKind::Antlion, 7, 4, FrameOrder::Descending},
                  -1,
                  -1},
         SameCase{"burst_blocks_every_fourth",
                  {"-e", "burst", "-p", "3", "-r", "1"},
-                 {EffectKind::Burst, 3, 1, FrameOrder::Ascending, {}},
+                 {EffectKind::Burst, 3, 1, FrameOrder::Ascending},
                  -1,
                  -1},
-        SameCase{"burst_picked_background", {"-e", "burst", "--bg", "20,18"}, {EffectKind::Burst, 1, 4, FrameOrder::Ascending, {}}, 20, 18}),
+        SameCase{"burst_picked_background", {"-e", "burst", "--bg", "20,18"}, {EffectKind::Burst, 1, 4, FrameOrder::Ascending}, 20, 18}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- golden runs -------------------------------------------------------------
@@ -744,9 +745,9 @@ TEST_P(Golden, complete_run_gives_the_pinned_frames)
     fs::path picture;
     switch (c.picture) {
     case GoldenPicture::Sprite24: picture = Sprite("face.bmp"); break;
-    case GoldenPicture::Sprite32: picture = Sprite("face.bmp", 48, 40, PixelFormat{32, {}}); break;
+    case GoldenPicture::Sprite32: picture = Sprite("face.bmp", 48, 40, PixelFormat{32}); break;
     case GoldenPicture::Sprite8: {
-        PixelFormat format{8, {}};
+        PixelFormat format{8};
         for (int i = 0; i < 256; ++i)
             format.palette.push_back(RGBColor(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                                               static_cast<std::uint8_t>(i * 7)));
@@ -820,7 +821,7 @@ TEST_F(Render, run_2_writes_the_second_run_of_one_process)
     const Outcome o = Run({picture.string(), "-q", "-e", "antlion", "-p", "3", "--run", "2"});
     ASSERT_EQ(o.status, 0) << o.err;
 
-    const RunSettings antlion{EffectKind::Antlion, 3, 4, FrameOrder::Ascending, {}};
+    const RunSettings antlion{EffectKind::Antlion, 3, 4, FrameOrder::Ascending};
     auto second = FramesInProcess(picture, (dir / "face").string(), antlion, 1);
     const auto first = FramesInProcess(picture, (dir / "face").string(), antlion, 0);
     ASSERT_NE(first, second);  // the two runs differ, so the check below tells them apart
@@ -1069,7 +1070,7 @@ std::map<std::string, std::vector<std::uint8_t>> FilesBelow(const fs::path& fold
 TEST_F(Render, many_pictures_in_one_call_write_what_single_calls_write)
 {
     Sprite("face.bmp", 40, 36);
-    PixelFormat palettised{8, {}};
+    PixelFormat palettised{8};
     for (int i = 0; i < 255; ++i)
         palettised.palette.push_back(RGBColor(static_cast<std::uint8_t>(i), 90, static_cast<std::uint8_t>(255 - i)));
     palettised.palette.push_back(clWhite);
@@ -1224,16 +1225,16 @@ protected:
     void SetUp() override
     {
         Render::SetUp();
-        // The picture is named like a frame of the base that -o gives.
-        Sprite("face_0FE.bmp");
+        // The picture shares the base that -o gives.
+        Sprite("face.bmp");
         for (const char* name : {"face_0F0.bmp", "face_0FF.bmp", "face_0A0.png", "face_200.png"})
             std::ofstream(dir / name) << "older";
         // Numbers past 256 are no frames of a run: "FFF", "257".
-        kept = {"face_0FE.bmp", "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp", "face_FFF.bmp", "face_257.png",
+        kept = {"face.bmp", "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp", "face_FFF.bmp", "face_257.png",
                 "face_020.txt", "face_030.gif", "face_big_000.bmp", "other_0F0.bmp", "face_0F1.bmp.part",
                 "face.gif", "notes.txt"};
         for (const std::string& name : kept)
-            if (name != "face_0FE.bmp")
+            if (name != "face.bmp")
                 std::ofstream(dir / name) << "keep";
         fs::create_directory(dir / "face_0F2.bmp");
         kept.push_back("face_0F2.bmp");
@@ -1246,7 +1247,7 @@ protected:
 
 TEST_F(OlderFrames, are_named_in_one_line_and_kept)
 {
-    const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "-f", "bmp,png"});
+    const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/face", "-f", "bmp,png"});
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string d = dir.string() + "/";
     EXPECT_EQ(o.err, "ponyaran-render: 4 older frames remain: " + d + "face_0F0.bmp … " + d + "face_0FF.bmp, " + d +
@@ -1264,7 +1265,7 @@ TEST_F(OlderFrames, are_the_same_in_a_folder_too_full_to_be_read_whole)
     ASSERT_EQ(::stat(dir.c_str(), &folder), 0);
     ASSERT_GT(folder.st_size, 64 * 1024);
 
-    const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "-f", "bmp,png", "--clean", "--json"});
+    const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/face", "-f", "bmp,png", "--clean", "--json"});
     ASSERT_EQ(o.status, 0) << o.err;
     std::vector<std::string> paths;
     for (const std::string& name : older)
@@ -1276,7 +1277,7 @@ TEST_F(OlderFrames, are_the_same_in_a_folder_too_full_to_be_read_whole)
 
 TEST_F(OlderFrames, clean_removes_exactly_them)
 {
-    const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "-f", "bmp,png", "--clean"});
+    const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/face", "-f", "bmp,png", "--clean"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_NE(o.out.find("; removed 4 older frames: "), std::string::npos) << o.out;
@@ -1286,13 +1287,13 @@ TEST_F(OlderFrames, clean_removes_exactly_them)
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_EQ(ReadText(dir / "face_0F1.bmp.part"), "keep");
     // The picture is whole: a second run reads it as before.
-    EXPECT_EQ(Run({"{dir}/face_0FE.bmp", "-q", "-o", "{dir}/face"}).status, 0);
+    EXPECT_EQ(Run({"{dir}/face.bmp", "-q", "-o", "{dir}/face"}).status, 0);
 }
 
 TEST_F(OlderFrames, only_extensions_the_run_wrote_count)
 {
     // A BMP-only run leaves the PNG frames alone and does not name them.
-    const Outcome o = Run({"{dir}/face_0FE.bmp", "-o", "{dir}/face", "--clean", "--json"});
+    const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/face", "--clean", "--json"});
     ASSERT_EQ(o.status, 0) << o.err;
     const auto result = nlohmann::json::parse(o.out);
     EXPECT_EQ(result["removed_older_frames"],

@@ -88,33 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
                       JudgeCase{"wide_picture_with_count_in_range", 200, 100, 50, {true, false, false, false}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
-class BasePath : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
-
-TEST_P(BasePath, drops_the_last_four_characters)
-{
-    const auto [name, base] = GetParam();
-    EXPECT_EQ(FrameBasePathOf(name), base);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, BasePath,
-    ::testing::Values(std::make_tuple("C:\\pics\\face.bmp", "C:\\pics\\face"),
-                      std::make_tuple("/pics/face.BMP", "/pics/face"),
-                      // Whatever the four are: nothing checks for ".bmp".
-                      std::make_tuple("/pics/face.jpeg", "/pics/face."),
-                      std::make_tuple("/pics/face.bm", "/pics/fac"),
-                      std::make_tuple("/pics/facebmp", "/pics/fac"),
-                      std::make_tuple(".bmp", ""),
-                      std::make_tuple("abc", ""),
-                      std::make_tuple("", ""),
-                      // Characters, not bytes: a multi-byte character is never cut.
-                      std::make_tuple("/pics/顔.bmp", "/pics/顔"),
-                      std::make_tuple("/pics/名前.ビット", "/pics/名前"),
-                      std::make_tuple("/pics/ぽにゃらん", "/pics/ぽ"),
-                      std::make_tuple("ぽにゃら", ""),
-                      std::make_tuple("/é/😀.bmp", "/é/😀")),
-    [](const auto& tp) { return "name_" + std::to_string(tp.index); });
-
 TEST(Analysis, background_comes_from_the_chosen_pixel_and_decides_the_run)
 {
     TBitmap picture;

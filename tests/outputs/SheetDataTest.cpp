@@ -204,29 +204,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameNameFormat,
                                            FormatCase{"doubled_braces", "{{frame}}", false}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
-struct PictureNameCase {
-    const char* name;
-    const char* picture;
-    const char* title;
-    const char* extension;
-};
-
-class PictureName : public ::testing::TestWithParam<PictureNameCase> {};
-
-TEST_P(PictureName, splits_into_title_and_extension)
-{
-    EXPECT_EQ(PictureTitle(GetParam().picture), GetParam().title);
-    EXPECT_EQ(PictureExtension(GetParam().picture), GetParam().extension);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PictureName,
-                         ::testing::Values(PictureNameCase{"in_a_folder", "art/face.bmp", "face", "bmp"},
-                                           PictureNameCase{"no_extension", "face", "face", ""},
-                                           PictureNameCase{"short_extension", "sprite.bm", "sprite", "bm"},
-                                           PictureNameCase{"two_dots", "x.tar.png", "x.tar", "png"},
-                                           PictureNameCase{"dot_in_the_folder", "a.b/face", "face", ""},
-                                           PictureNameCase{"hidden_file", ".hidden", ".hidden", ""},
-                                           PictureNameCase{"japanese", "ぽにゃらん.PNG", "ぽにゃらん", "PNG"}),
-                         [](const auto& tp) { return std::string(tp.param.name); });
-
 } // namespace

@@ -138,7 +138,7 @@ TEST_F(TransparentFrames, frame_outputs_number_the_png_series_in_decimal_and_lis
         Place(1, 1, 0x0000FF, 8);
         for (int f = 0; f < 12; ++f) {
             DrawBmpFrame();
-            outputs.WriteFrame(engine, FrameFileName(base, f, order));
+            outputs.WriteFrame(engine);
             expected.push_back({"bmp", FrameFileName(base, f, order)});
             expected.push_back({"png", PngFrameFileName(base, f, order)});
         }

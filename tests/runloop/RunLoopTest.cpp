@@ -51,7 +51,8 @@ protected:
             frameTick = false;
         };
         callbacks.showFrame = [this] { shown.push_back(engine.workBitmap.Pixels()); };
-        callbacks.writeFrame = [this](const std::string& name) {
+        callbacks.writeFrame = [this](int frame) {
+            const std::string name = FrameFileName("face", frame, order);
             if (failAtFrame == static_cast<int>(names.size()))
                 throw Exception(name + ": cannot write");
             names.push_back(name);
@@ -84,9 +85,10 @@ protected:
         Picture(width, height, ink);
     }
 
-    RunResult Run(EffectKind effect, int param = 1, int sampling = 4, FrameOrder order = FrameOrder::Ascending)
+    RunResult Run(EffectKind effect, int param = 1, int sampling = 4, FrameOrder numbering = FrameOrder::Ascending)
     {
-        return RunAnimation(engine, RunSettings{effect, param, sampling, order, "face"}, callbacks);
+        order = numbering;
+        return RunAnimation(engine, RunSettings{effect, param, sampling, order}, callbacks);
     }
 
     void Clear()
@@ -107,6 +109,7 @@ protected:
     bool frameTick = true;
     RunCallbacks callbacks;
     std::vector<Pixels> shown;
+    FrameOrder order = FrameOrder::Ascending;  // how the names are made from the frame numbers
     std::vector<std::string> names;
     std::vector<Pixels> written;
     Pixels atLoopEnd;
@@ -140,8 +143,9 @@ TEST_F(RunLoop, the_first_frame_shows_the_step_that_ended_the_wait)
     EXPECT_EQ(r.frames, 1);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0], engine.pristineBitmap.Pixels());
-    EXPECT_EQ(r.firstFile, "face_000.bmp");
-    EXPECT_EQ(r.lastFile, "face_000.bmp");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "face_000.bmp");
+    EXPECT_EQ(names.back(), "face_000.bmp");
     // The frame, then the restored picture.
     EXPECT_EQ(shown.size(), 2u);
 }
@@ -170,14 +174,16 @@ TEST_F(RunLoop, writes_at_most_256_frames)
     const RunResult r = Run(EffectKind::WeatherLeft, 1);
     EXPECT_EQ(r.steps, 256);
     EXPECT_EQ(r.frames, 256);
-    EXPECT_EQ(r.firstFile, "face_000.bmp");
-    EXPECT_EQ(r.lastFile, "face_0FF.bmp");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "face_000.bmp");
+    EXPECT_EQ(names.back(), "face_0FF.bmp");
 
     Clear();
     const RunResult d = Run(EffectKind::WeatherLeft, 1, 4, FrameOrder::Descending);
     EXPECT_EQ(d.frames, 256);
-    EXPECT_EQ(d.firstFile, "face_100.bmp");
-    EXPECT_EQ(d.lastFile, "face_001.bmp");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "face_100.bmp");
+    EXPECT_EQ(names.back(), "face_001.bmp");
 }
 
 class Sampling : public RunLoop, public ::testing::WithParamInterface<int> {};
@@ -405,63 +411,5 @@ INSTANTIATE_TEST_SUITE_P(Settings, BadSettings,
                                     std::to_string(std::get<1>(tp.param)) + "_sampling_" +
                                     std::to_string(std::get<2>(tp.param));
                          });
-
-struct NameCase {
-    FrameOrder order;
-    int frame;
-    const char* name;
-};
-
-class FrameName : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(FrameName, is_base_underscore_three_hex_digits)
-{
-    const NameCase& c = GetParam();
-    EXPECT_EQ(FrameFileName("C:\\pics\\face", c.frame, c.order), c.name);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, FrameName,
-                         ::testing::Values(NameCase{FrameOrder::Ascending, 0, "C:\\pics\\face_000.bmp"},
-                                           NameCase{FrameOrder::Ascending, 9, "C:\\pics\\face_009.bmp"},
-                                           NameCase{FrameOrder::Ascending, 10, "C:\\pics\\face_00A.bmp"},
-                                           NameCase{FrameOrder::Ascending, 171, "C:\\pics\\face_0AB.bmp"},
-                                           NameCase{FrameOrder::Ascending, 255, "C:\\pics\\face_0FF.bmp"},
-                                           NameCase{FrameOrder::Descending, 0, "C:\\pics\\face_100.bmp"},
-                                           NameCase{FrameOrder::Descending, 1, "C:\\pics\\face_0FF.bmp"},
-                                           NameCase{FrameOrder::Descending, 246, "C:\\pics\\face_00A.bmp"},
-                                           NameCase{FrameOrder::Descending, 255, "C:\\pics\\face_001.bmp"}),
-                         [](const auto& tp) {
-                             return std::string(tp.param.order == FrameOrder::Ascending ? "asc_" : "desc_") +
-                                    std::to_string(tp.param.frame);
-                         });
-
-class PngFrameName : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(PngFrameName, is_base_underscore_three_decimal_digits)
-{
-    const NameCase& c = GetParam();
-    EXPECT_EQ(PngFrameFileName("/pics/face", c.frame, c.order), c.name);
-}
-
-// The same numbers as the BMP series, written in decimal.
-INSTANTIATE_TEST_SUITE_P(Names, PngFrameName,
-                         ::testing::Values(NameCase{FrameOrder::Ascending, 0, "/pics/face_000.png"},
-                                           NameCase{FrameOrder::Ascending, 9, "/pics/face_009.png"},
-                                           NameCase{FrameOrder::Ascending, 10, "/pics/face_010.png"},
-                                           NameCase{FrameOrder::Ascending, 171, "/pics/face_171.png"},
-                                           NameCase{FrameOrder::Ascending, 255, "/pics/face_255.png"},
-                                           NameCase{FrameOrder::Descending, 0, "/pics/face_256.png"},
-                                           NameCase{FrameOrder::Descending, 1, "/pics/face_255.png"},
-                                           NameCase{FrameOrder::Descending, 246, "/pics/face_010.png"},
-                                           NameCase{FrameOrder::Descending, 255, "/pics/face_001.png"}),
-                         [](const auto& tp) {
-                             return std::string(tp.param.order == FrameOrder::Ascending ? "asc_" : "desc_") +
-                                    std::to_string(tp.param.frame);
-                         });
-
-TEST(FrameNameBase, an_empty_base_gives_a_bare_name)
-{
-    EXPECT_EQ(FrameFileName("", 0, FrameOrder::Ascending), "_000.bmp");
-}
 
 } // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "outputs/OutputKinds.h"
+
+#include <string>
+#include <vector>
+
+// Every name the tool gives a file, and every part of a picture's name that
+// goes into one. Nothing else builds a file name.
+
+// The numbering of the frame series (the Filenum menu, --order).
+enum class FrameOrder { Ascending, Descending };
+
+// ---- The picture's name
+
+// The picture's name less its last four characters (UTF-8 characters, so a
+// multi-byte character is never cut); empty for a name of four or fewer.
+// The frames are named after it.
+std::string FrameBasePathOf(const std::string& picture);
+
+// The picture's file name less its folder and its extension ("face" for
+// "art/face.bmp"), and its extension without the dot ("bmp"; empty when the
+// name has none): the sprite sheet's frame names use them.
+std::string PictureTitle(const std::string& picture);
+std::string PictureExtension(const std::string& picture);
+
+// True when --out names a folder: it ends in '/' or is an existing folder.
+bool OutIsFolder(const std::string& out);
+
+// The frame base path of `picture` under --out `out`: the picture's own
+// when `out` is empty; inside the folder when `out` names one; else `out`.
+std::string FrameBaseFor(const std::string& picture, const std::string& out);
+
+// ---- The names a run gives its files
+
+// The number in a frame file's name: `frame` (0, 1, ... as the frames are
+// written) counting up, or 256 minus it counting down.
+int FrameFileNumber(int frame, FrameOrder order);
+
+// The base path, "_", the file number in three upper-case hex digits, ".bmp":
+// the BMP series as the window has always named it (..., _009, _00A, ...).
+std::string FrameFileName(const std::string& basePath, int frame, FrameOrder order);
+
+// The base path, "_", the file number in three decimal digits, ".png": the
+// transparent PNG series, so that "%03d" patterns and sorted globs read it
+// (..., _009, _010, ...; counting down _256 to _001).
+std::string PngFrameFileName(const std::string& basePath, int frame, FrameOrder order);
+
+// Frame `frame` of the series `kind` (a series row of OutputKinds).
+std::string SeriesFileName(OutputKind kind, const std::string& basePath, int frame, FrameOrder order);
+
+// The whole-run files of `kind`: BASE.gif, BASE.webp, BASE_sheet.png and
+// BASE_sheet.json.
+std::vector<std::string> WholeRunFileNames(OutputKind kind, const std::string& basePath);
+
+// Every name a run of these outputs may write, frames of either length
+// included, in the order of OutputKinds.
+std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const OutputSet& set, FrameOrder order);
+
+// ---- Older frames
+
+// True when `name` (a file name without folder) is one a run of base `stem`
+// can give a frame in either numbering: "_", three digits of a number from 0
+// to 256 (upper-case hexadecimal or decimal), then an extension, which is
+// returned with its dot in `extension`.
+bool IsFrameFileName(const std::string& name, const std::string& stem, std::string& extension);
+
+// Every file name a run of base `stem` can give a frame with `extension`, in
+// either numbering.
+std::vector<std::string> FrameFileNamesOfAnyRun(const std::string& stem, const std::string& extension);
