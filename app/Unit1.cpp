@@ -121,10 +121,10 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     TMenuItem* bar = MainMenu1->Items();
     load1 = AddItem(this, bar, "Load");
     Effect1 = AddItem(this, bar, "Effect");
-    N1 = AddItem(this, Effect1, "風化（右）", 0, true);
-    N2 = AddItem(this, Effect1, "風化（左）", 1, true);
-    N5 = AddItem(this, Effect1, "蟻地獄", 2, true);
-    N6 = AddItem(this, Effect1, "破裂", 3, true);
+    N1 = AddItem(this, Effect1, SettingOf(EffectKind::WeatherRight).menuCaption, 0, true);
+    N2 = AddItem(this, Effect1, SettingOf(EffectKind::WeatherLeft).menuCaption, 1, true);
+    N5 = AddItem(this, Effect1, SettingOf(EffectKind::Antlion).menuCaption, 2, true);
+    N6 = AddItem(this, Effect1, SettingOf(EffectKind::Burst).menuCaption, 3, true);
     Filenum1 = AddItem(this, bar, "Filenum");
     N3 = AddItem(this, Filenum1, "昇順", 0, true);
     N4 = AddItem(this, Filenum1, "降順", 0, true);
@@ -209,8 +209,8 @@ void TForm1::N1Click(TObject* Sender)
     auto* item = static_cast<TMenuItem*>(Sender);
     item->SetChecked(true);
     const EffectSetting& row = EffectSettings[static_cast<std::size_t>(item->Tag())];
-    GroupBox1->SetCaption(row.groupCaption);
-    Label8->SetCaption(row.paramCaption);
+    GroupBox1->SetCaption(row.title);
+    Label8->SetCaption(row.paramName);
     // The minimum first: every row starts at 1 and ends at 3 or more, so
     // neither value is ever refused by the range it replaces.
     TrackBar1->SetMin(row.paramMin);

@@ -9,25 +9,28 @@ enum class EffectKind { WeatherRight = 0, WeatherLeft = 1, Antlion = 2, Burst = 
 
 inline constexpr int EffectCount = 4;
 
-// Everything known about one effect, in one place: what the effect panel
-// shows, the parameter slider's range (which the run loop and the renderer
-// also enforce), and the name the renderer's command line uses.
+// Everything known about one effect, in one place: its name in the Effect
+// menu, what the effect panel shows, the parameter slider's range (which the
+// run loop and the renderer also enforce), and the name the renderer's
+// command line uses.
 struct EffectSetting {
-    const char* groupCaption;  // the effect's name: the caption of GroupBox1
-    const char* paramCaption;  // the parameter's name: the caption of Label8
+    const char* menuCaption;   // the Effect menu item
+    const char* title;         // the effect's name as the effect panel shows it
+    const char* paramName;     // the parameter's name beside its slider
     std::int32_t paramMin;
     std::int32_t paramMax;
     const char* cliName;       // --effect NAME
     const char* paramMeaning;  // what the parameter does, for help texts
 };
 
-// One row per effect, indexed by the effect number. Every caption is five
-// full-width characters; full-width spaces (U+3000) fill the shorter ones.
+// One row per effect, indexed by the effect number. Every title and
+// parameter name is five full-width characters; full-width spaces (U+3000)
+// fill the shorter ones.
 inline constexpr std::array<EffectSetting, EffectCount> EffectSettings = {{
-    {"風化（右）", "風化速度\u3000", 1, 8, "weather-right", "speed of the front"},
-    {"風化（左）", "風化速度\u3000", 1, 8, "weather-left", "speed of the front"},
-    {"蟻地獄\u3000\u3000", "初期角度\u3000", 1, 16, "antlion", "starting angle"},
-    {"破\u3000裂\u3000\u3000", "破片規模\u3000", 1, 3, "burst", "fragment size"},
+    {"風化（右）", "風化（右）", "風化速度\u3000", 1, 8, "weather-right", "speed of the front"},
+    {"風化（左）", "風化（左）", "風化速度\u3000", 1, 8, "weather-left", "speed of the front"},
+    {"蟻地獄", "蟻地獄\u3000\u3000", "初期角度\u3000", 1, 16, "antlion", "starting angle"},
+    {"破裂", "破\u3000裂\u3000\u3000", "破片規模\u3000", 1, 3, "burst", "fragment size"},
 }};
 
 constexpr const EffectSetting& SettingOf(EffectKind effect)

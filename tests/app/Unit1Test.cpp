@@ -398,8 +398,8 @@ private slots:
     {
         for (int tag = 0; tag < EffectCount; ++tag) {
             const EffectSetting& row = EffectSettings[static_cast<std::size_t>(tag)];
-            QCOMPARE(QString::fromUtf8(row.groupCaption).size(), 5);
-            QCOMPARE(QString::fromUtf8(row.paramCaption).size(), 5);
+            QCOMPARE(QString::fromUtf8(row.title).size(), 5);
+            QCOMPARE(QString::fromUtf8(row.paramName).size(), 5);
         }
     }
 
