@@ -1227,6 +1227,48 @@ TEST_F(Render, ffmpeg_reads_every_png_frame_through_a_03d_pattern)
     }
 }
 
+// The README's video recipes, run as a user copies them: each makes an H.264
+// 4:2:0 video of every frame, and the descending series plays as written,
+// so every recipe gives the same video.
+TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
+{
+    if (!HasProgram("ffmpeg") || !HasProgram("ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::vector<std::string> recipes;
+    std::istringstream readme(ReadText(PONYARAN_README));
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("ponyaran-render ", 0) == 0 && line.find("&& ffmpeg ") != std::string::npos)
+            recipes.push_back(line);
+    ASSERT_FALSE(recipes.empty());
+    EXPECT_TRUE(std::any_of(recipes.begin(), recipes.end(),
+                            [](const std::string& r) { return r.find("--order desc") != std::string::npos; }))
+        << "no recipe for a descending series";
+    const std::string program = fs::path(PONYARAN_RENDER).parent_path().string();
+    std::string firstFrames;
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        const fs::path folder = dir / ("recipe" + std::to_string(i));
+        fs::create_directory(folder);
+        Sprite("recipe" + std::to_string(i) + "/face.bmp", 48, 40);
+        const auto [status, out] = Shell("cd '" + folder.string() + "' && PATH='" + program + "':$PATH " + recipes[i] +
+                                         " </dev/null");
+        ASSERT_EQ(status, 0) << recipes[i] << "\n" << out;
+        const auto [probed, stream] = Shell("ffprobe -v error -count_frames -show_entries "
+                                            "stream=codec_name,pix_fmt,nb_read_frames -of compact=p=0 '" +
+                                            (folder / "face.mp4").string() + "'");
+        ASSERT_EQ(probed, 0) << stream;
+        std::size_t frames = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            frames += entry.path().extension() == ".png";
+        EXPECT_EQ(stream, "codec_name=h264|pix_fmt=yuv420p|nb_read_frames=" + std::to_string(frames) + "\n") << recipes[i];
+        const auto [decoded, md5] = Shell("ffmpeg -nostdin -v error -i '" + (folder / "face.mp4").string() +
+                                          "' -f framemd5 - | grep -v '^#' | cut -d, -f6");
+        ASSERT_EQ(decoded, 0) << md5;
+        if (i == 0)
+            firstFrames = md5;
+        EXPECT_EQ(md5, firstFrames) << recipes[i];
+    }
+}
+
 // A folder as a longer run and its neighbours leave it: the frames of a
 // longer run in both numberings (old PNG frames were numbered in hex), and
 // files that are no older frames of this base.
