@@ -28,6 +28,14 @@ using Json = nlohmann::ordered_json;
 // line is safe on a terminal as it is.
 std::string JsonLine(const Json& doc) { return doc.dump(-1, ' ', true, Json::error_handler_t::replace); }
 
+// A failed picture's outcome with its JSON line: the picture, the status, the error.
+PictureOutcome WithFailureJson(const std::string& picture, PictureOutcome outcome)
+{
+    if (outcome.status != ExitOk)
+        outcome.json = JsonLine({{"picture", picture}, {"status", outcome.status}, {"error", outcome.error}});
+    return outcome;
+}
+
 // The most bytes a picture file may hold here: far more than any picture
 // that may run needs, and few enough to keep the renderer small whatever it
 // is given.
@@ -141,27 +149,7 @@ std::string JsonOf(const Finished& f)
     return JsonLine(doc);
 }
 
-PictureOutcome Rendered(const std::string& picture, const RenderRequest& request, const FrameProgress& progress);
-
-} // namespace
-
-PictureOutcome Refused(const std::string& picture, std::string message)
-{
-    PictureOutcome outcome = Failure(ExitFailure, std::move(message));
-    outcome.json = JsonLine({{"picture", picture}, {"status", outcome.status}, {"error", outcome.error}});
-    return outcome;
-}
-
-PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& request, const FrameProgress& progress)
-{
-    PictureOutcome outcome = Rendered(picture, request, progress);
-    if (outcome.status != ExitOk)
-        outcome.json = JsonLine({{"picture", picture}, {"status", outcome.status}, {"error", outcome.error}});
-    return outcome;
-}
-
-namespace {
-
+// RenderPicture, but a failure without its JSON line.
 PictureOutcome Rendered(const std::string& picture, const RenderRequest& request, const FrameProgress& progress)
 {
     try {
@@ -246,3 +234,14 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
 }
 
 } // namespace
+
+PictureOutcome Refused(const std::string& picture, std::string message)
+{
+    return WithFailureJson(picture, Failure(ExitFailure, std::move(message)));
+}
+
+PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& request, const FrameProgress& progress)
+{
+    return WithFailureJson(picture, Rendered(picture, request, progress));
+}
+
