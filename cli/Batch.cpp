@@ -1,13 +1,104 @@
 #include "cli/Batch.h"
 
+#include "outputs/FrameNames.h"
+#include "platform/PathParts.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
 
-void RenderBatch(const std::vector<std::string>& pictures, const RenderRequest& request, int jobs,
+namespace {
+
+// PlaceOf, with each folder resolved once: a batch's pictures share a few.
+class Places {
+public:
+    std::string Of(const std::string& path)
+    {
+        const std::string folder = FolderOf(path);
+        auto found = folders_.find(folder);
+        if (found == folders_.end())
+            found = folders_.emplace(folder, FolderOf(PlaceOf(folder + "/x"))).first;
+        return (found->second == "/" ? "" : found->second) + "/" + FileNameOf(path);
+    }
+
+private:
+    std::unordered_map<std::string, std::string> folders_;
+};
+
+// The file that a picture's name leads to, every link followed; empty when
+// the name is no link.
+std::string LinkedFile(const std::string& picture)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(picture, error))
+        return {};
+    const std::filesystem::path file = std::filesystem::weakly_canonical(std::filesystem::absolute(picture, error), error);
+    return error ? std::string() : file.string();
+}
+
+} // namespace
+
+CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest& request)
+{
+    CallPlan plan;
+    plan.refusals.resize(pictures.size());
+    Places places;
+
+    // Every name a run of base B writes is B followed by a name form of its
+    // kind, and the forms never meet (BasesNaming): two runs share names
+    // exactly when their bases are one place.
+    std::vector<std::string> bases(pictures.size());
+    std::vector<std::string> basePlaces(pictures.size());
+    std::unordered_map<std::string, std::vector<std::size_t>> byBase;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        bases[i] = FrameBaseFor(pictures[i], request.out);
+        basePlaces[i] = places.Of(bases[i]);
+        byBase[basePlaces[i]].push_back(i);
+    }
+
+    // No run writes over a picture of the call, its own or another's.
+    for (const std::string& picture : pictures) {
+        std::vector<std::string> read{places.Of(picture)};
+        if (std::string linked = LinkedFile(picture); !linked.empty())
+            read.push_back(std::move(linked));
+        for (const std::string& place : read) {
+            plan.spare.insert(place);
+            for (const std::string& base : BasesNaming(place, request.outputs, request.settings.order)) {
+                const auto writers = byBase.find(base);
+                if (writers == byBase.end())
+                    continue;
+                for (const std::size_t i : writers->second)
+                    if (plan.refusals[i].empty())
+                        plan.refusals[i] = OverwritesPicture(pictures[i], {bases[i] + place.substr(base.size())},
+                                                             place == read.front() ? picture : place);
+            }
+        }
+    }
+
+    // The first picture of a base keeps it; a later one would write the same
+    // names, so it does not start.
+    std::unordered_map<std::string, std::size_t> firstOfBase;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (!plan.refusals[i].empty())
+            continue;
+        const auto [first, isFirst] = firstOfBase.emplace(basePlaces[i], i);
+        if (isFirst)
+            continue;
+        const std::vector<std::string> names = NamesARunMayWrite(bases[i], request.outputs, request.settings.order);
+        plan.refusals[i] = pictures[i] + ": the output " + names.front() + " is also an output of " +
+                           pictures[first->second] + ", an earlier picture of this call; nothing was written";
+    }
+    return plan;
+}
+
+void RenderBatch(const std::vector<std::string>& pictures, const RenderRequest& request, const CallPlan& plan,
+                 int jobs,
                  const std::function<void(std::size_t index, const PictureOutcome&)>& report,
                  const std::function<void(std::size_t finished)>& done)
 {
@@ -19,7 +110,8 @@ void RenderBatch(const std::vector<std::string>& pictures, const RenderRequest& 
 
     const auto work = [&] {
         for (std::size_t i = next++; i < pictures.size(); i = next++) {
-            PictureOutcome outcome = RenderPicture(pictures[i], request);
+            PictureOutcome outcome = plan.refusals[i].empty() ? RenderPicture(pictures[i], request)
+                                                              : Refused(pictures[i], plan.refusals[i]);
             {
                 const std::lock_guard<std::mutex> guard(lock);
                 outcomes[i] = std::move(outcome);

@@ -2,7 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "outputs/FrameNames.h"
+#include "particles/Limits.h"
+
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -11,39 +17,102 @@ namespace {
 constexpr int MaxRunNumber = 100000;
 constexpr int MaxJobs = 256;
 
-constexpr const char* Description = R"(Turns every pixel of each PICTURE (a BMP or PNG picture) that differs from
-the background colour into a particle, runs the effect and writes the frames
-as BASE_000.bmp, BASE_001.bmp, ... exactly as the ponyaran window writes them
-in its first run after start-up. A picture may run when it is at most 192x192
-pixels with 1 to 4096 foreground pixels. The fully transparent pixels of a PNG
-picture are its background. Several pictures are rendered at once, each as a
-fresh start of the program would render it.
-)";
+// The number in the name of frame `frame` of a series.
+std::string NumberOf(OutputKind kind, int frame, FrameOrder order)
+{
+    return SeriesFileName(kind, "", frame, order).substr(1, 3);
+}
 
-constexpr const char* Footer = R"(
-frame names: BASE, "_", three digits, the extension. The BMP series counts
-in upper-case hexadecimal, exactly as the window numbers it: 000 ... 009, 00A
-... 00F, 010 ... counting up, or 100, 0FF ... 001 counting down (--order
-desc). The PNG series counts in decimal, so that %03d patterns read every
-frame: 000 ... 009, 010 ... 255 counting up, or 256 ... 001 counting down.
-A run names what an earlier, longer run of the same base left behind, and
---clean removes exactly those frames.
+std::string Description()
+{
+    const std::string side = std::to_string(MaxImageSide);
+    return "Turns every pixel of each PICTURE (a BMP or PNG picture) that differs from\n"
+           "the background colour into a particle, runs the effect and writes the frames\n"
+           "as BASE_000.bmp, BASE_001.bmp, ... exactly as the ponyaran window writes them\n"
+           "in its first run after start-up. A picture may run when it is at most " + side + "x" + side + "\n"
+           "pixels with 1 to " + std::to_string(MaxForegroundPixels) + " foreground pixels. The fully transparent pixels of a PNG\n"
+           "picture are its background. Several pictures are rendered at once, each as a\n"
+           "fresh start of the program would render it.\n";
+}
 
-sheet data: Phaser's Aseprite import finds the frames by the default names
-{frame} (0, 1, ...) in either layout; PixiJS keys the frames of an array by
-their place, so other names need the hash layout there.
+std::string Footer()
+{
+    const auto up = [](OutputKind kind, int frame) { return NumberOf(kind, frame, FrameOrder::Ascending); };
+    const auto down = [](OutputKind kind, int frame) { return NumberOf(kind, frame, FrameOrder::Descending); };
+    const OutputKind bmp = OutputKind::Bmp;
+    const OutputKind png = OutputKind::Png;
+    const int last = MaxSteps - 1;
+    return "\nframe names: BASE, \"_\", three digits, the extension. The BMP series counts\n"
+           "in upper-case hexadecimal, exactly as the window numbers it: " + up(bmp, 0) + " ... " + up(bmp, 9) + ", " +
+           up(bmp, 10) + "\n... " + up(bmp, 15) + ", " + up(bmp, 16) + " ... counting up, or " + down(bmp, 0) + ", " +
+           down(bmp, 1) + " ... " + down(bmp, last) + " counting down (--order\ndesc). The PNG series counts in decimal, so that %03d patterns read every\n"
+           "frame: " + up(png, 0) + " ... " + up(png, 9) + ", " + up(png, 10) + " ... " + up(png, last) +
+           " counting up, or " + down(png, 0) + " ... " + down(png, last) + " counting down.\n"
+           "A run names what an earlier, longer run of the same base left behind, and\n"
+           "--clean removes exactly those frames.\n"
+           "\n"
+           "sheet data: Phaser's Aseprite import finds the frames by the default names\n"
+           "{frame} (0, 1, ...) in either layout; PixiJS keys the frames of an array by\n"
+           "their place, so other names need the hash layout there.\n"
+           "\n"
+           "exit status: 0 frames written; 1 a picture cannot be read or a frame cannot\n"
+           "be written; 2 usage error; 3 a picture may not run. With several pictures,\n"
+           "the status of the first one in the given order that failed.\n";
+}
 
-exit status: 0 frames written; 1 a picture cannot be read or a frame cannot
-be written; 2 usage error; 3 a picture may not run. With several pictures,
-the status of the first one in the given order that failed.
-)";
+// "4 writes every drawn step, 3 every second, 2 every third, 1 every fourth".
+std::string RateHelp()
+{
+    static constexpr std::array<const char*, 4> everyNth = {"every drawn step", "every second", "every third",
+                                                            "every fourth"};
+    static_assert(MaxSamplingRate - MinSamplingRate < static_cast<int>(everyNth.size()));
+    std::string text = "sampling slider position: ";
+    for (int rate = MaxSamplingRate; rate >= MinSamplingRate; --rate)
+        text += std::string(rate == MaxSamplingRate ? "" : rate == MaxSamplingRate - 1 ? ",\n" : ", ") +
+                std::to_string(rate) + (rate == MaxSamplingRate ? " writes " : " ") +
+                everyNth[static_cast<std::size_t>(MaxSamplingRate - rate)];
+    return text;
+}
+
+// "what to write, comma-separated:" and a line for each output kind.
+std::string FormatHelp()
+{
+    std::size_t width = 0;
+    for (const OutputKindRow& row : OutputKinds)
+        width = std::max(width, std::string_view(row.word).size());
+    std::string text = "what to write, comma-separated:";
+    for (const OutputKindRow& row : OutputKinds) {
+        text += '\n';
+        text += row.word;
+        text.append(width + 1 - std::string_view(row.word).size(), ' ');
+        for (const char c : std::string_view(row.help)) {
+            text += c;
+            if (c == '\n')
+                text.append(width + 1, ' ');
+        }
+    }
+    return text;
+}
+
+// Why the engines' Aseprite import cannot find the sheet's frames by the
+// names `frameName` gives, or empty when they can.
+std::string FrameNameWarning(const std::string& frameName, SheetLayout layout)
+{
+    if (frameName == SheetSettings{}.frameName)
+        return {};
+    if (layout == SheetLayout::Array)
+        return "--frame-name " + frameName + " with --sheet-data array: neither Phaser's Aseprite import nor PixiJS " +
+               "finds the sheet's frames by names other than {frame} (0, 1, ...)";
+    return "--frame-name " + frameName + ": Phaser's Aseprite import finds the sheet's frames only by the names " +
+           "{frame} gives (0, 1, ...); PixiJS finds them by these names in the hash layout";
+}
 
 // Our usage line first, then what the program does; the rest is CLI11's.
 class HelpFormat : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override
     {
-        return std::string("usage: ponyaran-render [options] PICTURE...\n\n") + Description;
+        return std::string("usage: ponyaran-render [options] PICTURE...\n\n") + Description();
     }
     std::string make_description(const CLI::App*) const override { return {}; }
 };
@@ -149,10 +218,16 @@ CommandLine ParseCommandLine(int argc, char** argv)
     CommandLine line;
     std::string effectName = EffectSettings[0].cliName;
     int param = 1;
-    int rate = 4;
+    int rate = DefaultSamplingRate;
     std::string order = "asc";
     std::string bg;
-    std::vector<std::string> formats = {"bmp"};
+    std::vector<std::string> formats;
+    std::vector<std::string> formatWords;
+    for (const OutputKindRow& row : OutputKinds) {
+        formatWords.emplace_back(row.word);
+        if (OutputSet{}.*row.chosen)
+            formats.emplace_back(row.word);
+    }
     std::string gifAlpha = "dither";
     AnimationOptions& animation = line.request.animation;
     std::string sheetData = "hash";
@@ -164,33 +239,30 @@ CommandLine ParseCommandLine(int argc, char** argv)
 
     CLI::App app{"", Program};
     app.formatter(std::make_shared<HelpFormat>());
-    app.footer(Footer);
+    app.footer(Footer());
     app.set_help_flag("-h,--help", "print this help and exit");
     app.set_version_flag("--version", std::string(Program) + " " PONYARAN_VERSION, "print the version and exit");
     app.add_option("PICTURE", line.pictures, "the pictures to render")->required();
     app.add_option("-e,--effect", effectName, EffectHelp())->check(CLI::IsMember(effectNames))->capture_default_str();
     app.add_option("-p,--param", param, ParamHelp())->capture_default_str();
-    app.add_option("-r,--rate", rate,
-                   "sampling slider position: 4 writes every drawn step,\n3 every second, 2 every third, 1 every fourth")
-        ->check(CLI::Range(1, 4))
+    app.add_option("-r,--rate", rate, RateHelp())
+        ->check(CLI::Range(MinSamplingRate, MaxSamplingRate))
         ->capture_default_str();
-    app.add_option("--order", order, "frame numbering: asc from 000, desc from 100\n(BMP) or 256 (PNG)")
+    app.add_option("--order", order,
+                   "frame numbering: asc from " + NumberOf(OutputKind::Bmp, 0, FrameOrder::Ascending) + ", desc from " +
+                       NumberOf(OutputKind::Bmp, 0, FrameOrder::Descending) + "\n(BMP) or " +
+                       NumberOf(OutputKind::Png, 0, FrameOrder::Descending) + " (PNG)")
         ->check(CLI::IsMember({"asc", "desc"}))
         ->capture_default_str();
     app.add_option("--bg", bg, "take the background colour from pixel X,Y; default the\nbottom-right pixel (a PNG's transparent pixels when\nit has any)")
         ->type_name("X,Y");
     app.add_option("-o,--out", line.request.out,
                    "frame base path; default PICTURE less its last four\ncharacters. A folder (ending in / or existing) takes\nthe frames of every picture under its own name");
-    app.add_option("-f,--format", formats,
-                   "what to write, comma-separated:\n"
-                   "bmp   the frame series BASE_000.bmp ...\n"
-                   "png   transparent frames BASE_000.png ... in decimal\n"
-                   "gif   one animated GIF, BASE.gif\n"
-                   "webp  one lossless animated WebP, BASE.webp\n"
-                   "sheet a sprite sheet BASE_sheet.png with the\n"
-                   "      Aseprite-style data file BASE_sheet.json")
+    // One value, so that the pictures after it stay pictures.
+    app.add_option("-f,--format", formats, FormatHelp())
         ->delimiter(',')
-        ->check(CLI::IsMember({"bmp", "png", "gif", "webp", "sheet"}))
+        ->allow_extra_args(false)
+        ->check(CLI::IsMember(formatWords))
         ->capture_default_str();
     app.add_option("--scale", animation.scale,
                    "enlarge the PNG frames, GIF, WebP and sheet N times,\neach pixel an N x N block (never the BMP series)")
@@ -275,17 +347,15 @@ CommandLine ParseCommandLine(int argc, char** argv)
     settings.order = order == "asc" ? FrameOrder::Ascending : FrameOrder::Descending;
 
     OutputSet& outputs = line.request.outputs;
-    outputs = OutputSet{false, false, false, false, false};
-    for (const std::string& f : formats) {
-        outputs.bmp |= f == "bmp";
-        outputs.png |= f == "png";
-        outputs.gif |= f == "gif";
-        outputs.webp |= f == "webp";
-        outputs.sheet |= f == "sheet";
-    }
+    for (const OutputKindRow& row : OutputKinds)
+        outputs.*row.chosen = std::find(formats.begin(), formats.end(), row.word) != formats.end();
     animation = *ParseGifAlpha(gifAlpha, animation);
 
     line.request.sheet.layout = sheetData == "array" ? SheetLayout::Array : SheetLayout::Hash;
+    if (outputs.sheet)
+        if (std::string warning = FrameNameWarning(line.request.sheet.frameName, line.request.sheet.layout);
+            !warning.empty())
+            line.warnings.push_back(std::move(warning));
 
     if (!bg.empty()) {
         line.request.bgPixel = ParsePoint(bg);

@@ -4,6 +4,7 @@
 #include "image/PictureFile.h"
 #include "outputs/FrameNames.h"
 #include "particles/Engine.h"
+#include "platform/PathParts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,21 @@ namespace {
 std::string Plural(long n, const std::string& word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 PictureOutcome Failure(int status, std::string message) { return {status, {}, {}, {}, std::move(message)}; }
+
+using Json = nlohmann::ordered_json;
+
+// One line of JSON. File names need not be UTF-8; their stray bytes become
+// U+FFFD. Every character outside printable ASCII is escaped, so that the
+// line is safe on a terminal as it is.
+std::string JsonLine(const Json& doc) { return doc.dump(-1, ' ', true, Json::error_handler_t::replace); }
+
+// A failed picture's outcome with its JSON line: the picture, the status, the error.
+PictureOutcome WithFailureJson(const std::string& picture, PictureOutcome outcome)
+{
+    if (outcome.status != ExitOk)
+        outcome.json = JsonLine({{"picture", picture}, {"status", outcome.status}, {"error", outcome.error}});
+    return outcome;
+}
 
 // The most bytes a picture file may hold here: far more than any picture
 // that may run needs, and few enough to keep the renderer small whatever it
@@ -84,8 +100,11 @@ std::string Summary(const Finished& f)
                        Plural(f.particles, "particle") + ", " + Plural(f.result.frames, "frame") + " written";
     std::vector<std::string> parts;
     for (const std::string& kind : KindsOf(f.written)) {
+        // A series as its first and last file, the files of the whole run each.
+        const auto row = std::find_if(OutputKinds.begin(), OutputKinds.end(),
+                                      [&](const OutputKindRow& r) { return kind == r.word; });
         const std::vector<std::string> files = OfKind(f.written, kind);
-        parts.push_back(kind == "bmp" || kind == "png" ? Span(files, " .. ") : Span(files, ", "));
+        parts.push_back(row != OutputKinds.end() && row->series ? Span(files, " .. ") : Span(files, ", "));
     }
     if (!parts.empty()) {
         line += ": ";
@@ -94,7 +113,7 @@ std::string Summary(const Finished& f)
     }
     if (!f.madeFolder.empty())
         line += " (made the folder " + f.madeFolder + ")";
-    if (f.removed)
+    if (f.removed && !f.older.empty())
         line += "; removed " + Plural(static_cast<long>(f.older.size()), "older frame") + ": " + OlderSpans(f.older);
     return line;
 }
@@ -111,12 +130,12 @@ std::string OlderFramesNote(const Finished& f)
 
 std::string JsonOf(const Finished& f)
 {
-    using Json = nlohmann::ordered_json;
     Json files = Json::object();
     for (const std::string& kind : KindsOf(f.written))
         files[kind] = OfKind(f.written, kind);
     Json doc = Json::object();
     doc["picture"] = f.picture;
+    doc["status"] = ExitOk;
     doc["width"] = f.engine.imageWidth;
     doc["height"] = f.engine.imageHeight;
     doc["background"] = ColorText(f.engine.bgColor);
@@ -127,13 +146,11 @@ std::string JsonOf(const Finished& f)
     if (!f.madeFolder.empty())
         doc["made_folder"] = f.madeFolder;
     doc[f.removed ? "removed_older_frames" : "older_frames"] = f.older;
-    // File names need not be UTF-8; their stray bytes become U+FFFD.
-    return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return JsonLine(doc);
 }
 
-} // namespace
-
-PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& request, const FrameProgress& progress)
+// RenderPicture, but a failure without its JSON line.
+PictureOutcome Rendered(const std::string& picture, const RenderRequest& request, const FrameProgress& progress)
 {
     try {
         // The engine is large (the pool alone is 200 KiB): on the heap, so
@@ -178,6 +195,8 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
         outputs.sync = request.sync;
         outputs.findOlder = true;
         outputs.clean = request.clean;
+        if (!request.spare.empty())
+            outputs.spares = [&request](const std::string& path) { return request.spare.count(PlaceOf(path)) != 0; };
         std::string madeFolder;
         if (OutIsFolder(request.out)) {
             std::error_code error;
@@ -213,3 +232,16 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
         return Failure(ExitFailure, picture + ": " + e.what());
     }
 }
+
+} // namespace
+
+PictureOutcome Refused(const std::string& picture, std::string message)
+{
+    return WithFailureJson(picture, Failure(ExitFailure, std::move(message)));
+}
+
+PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& request, const FrameProgress& progress)
+{
+    return WithFailureJson(picture, Rendered(picture, request, progress));
+}
+

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 // Exit statuses of the renderer, also per picture.
@@ -26,12 +27,15 @@ struct RenderRequest {
     int run = 1;                        // --run: the runs before it write nothing
     bool sync = false;                  // --sync: every written file durable before success
     bool clean = false;                 // --clean: remove the frames an earlier, longer run left
+    std::set<std::string> spare;        // places (PlaceOf) that are never older frames: the call's pictures
 };
 
 // What became of one picture, and the exit status. On success: the summary
 // line for stdout, the same as one JSON object on one line (--json), and a
 // note for stderr when older frames remain; else the message for stderr
-// (without the program's name).
+// (without the program's name) and the JSON object of the failure (picture,
+// status, error). A JSON line is printable ASCII: the library escapes every
+// other character.
 struct PictureOutcome {
     int status = ExitOk;
     std::string summary;
@@ -39,6 +43,9 @@ struct PictureOutcome {
     std::string note;
     std::string error;
 };
+
+// The outcome of a picture that was not started, with `message` (exit 1).
+PictureOutcome Refused(const std::string& picture, std::string message);
 
 // Loads `picture` into an engine of its own and renders it as a fresh
 // program start would: the same files, byte for byte. Never throws for a

@@ -36,6 +36,10 @@ int main(int argc, char** argv)
         return UsageError(problem.what());
     }
 
+    if (!line.quiet)
+        for (const std::string& warning : line.warnings)
+            Error("warning: " + warning);
+
     // Progress goes to a terminal only, and is wiped before the summaries.
     const bool progress = !line.quiet && isatty(STDERR_FILENO) == 1;
     const std::size_t total = line.pictures.size();
@@ -43,11 +47,13 @@ int main(int argc, char** argv)
     const auto report = [&](std::size_t, const PictureOutcome& outcome) {
         if (progress)
             std::cerr << "\r\x1b[K" << std::flush;
+        // Every picture has its JSON line, a failed one too. The library's
+        // escapes keep a line to printable ASCII, so it goes out as it is.
+        if (line.json)
+            std::cout << outcome.json << '\n' << std::flush;
         if (outcome.status == ExitOk) {
             // The JSON object holds the note on older frames too.
-            if (line.json)
-                std::cout << PrintableText(outcome.json) << '\n' << std::flush;
-            else if (!line.quiet) {
+            if (!line.json && !line.quiet) {
                 std::cout << PrintableText(outcome.summary) << '\n' << std::flush;
                 if (!outcome.note.empty())
                     Error(outcome.note);
@@ -62,7 +68,15 @@ int main(int argc, char** argv)
         }
     };
 
+    // Before any picture starts: which of them may not.
+    CallPlan plan = PlanCall(line.pictures, line.request);
+    line.request.spare = std::move(plan.spare);
+
     if (total == 1) {
+        if (!plan.refusals.front().empty()) {
+            report(0, Refused(line.pictures.front(), plan.refusals.front()));
+            return status;
+        }
         FrameProgress frames;
         if (progress)
             frames = [](int frame, const std::string& name) {
@@ -77,7 +91,7 @@ int main(int argc, char** argv)
         done = [total](std::size_t finished) {
             std::cerr << "\rrendered " << finished << " of " << total << " pictures\x1b[K" << std::flush;
         };
-    RenderBatch(line.pictures, line.request, line.jobs, report, done);
+    RenderBatch(line.pictures, line.request, plan, line.jobs, report, done);
     if (progress)
         std::cerr << "\r\x1b[K" << std::flush;
     return status;

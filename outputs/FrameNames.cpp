@@ -134,6 +134,42 @@ std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const Ou
     return names;
 }
 
+std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& set, FrameOrder order)
+{
+    const auto endsWith = [&](const std::string& ending) {
+        return name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+    };
+    std::vector<std::string> bases;
+    for (const OutputKindRow& row : OutputKinds) {
+        if (!(set.*row.chosen))
+            continue;
+        if (!row.series) {
+            for (const char* suffix : row.suffixes)
+                if (suffix != nullptr && endsWith(suffix))
+                    bases.push_back(name.substr(0, name.size() - std::string_view(suffix).size()));
+            continue;
+        }
+        // BASE, "_", three digits, the extension: the digits read in either
+        // numbering, then the name made again from them must be `name`.
+        const std::size_t tail = std::string_view(row.suffixes[0]).size() + 4;
+        if (!endsWith(row.suffixes[0]) || name.size() < tail || name[name.size() - tail] != '_')
+            continue;
+        const std::string base = name.substr(0, name.size() - tail);
+        const std::string digits = name.substr(base.size() + 1, 3);
+        int number = 0;
+        for (const char c : digits) {
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                break;
+            number = number * (row.kind == OutputKind::Bmp ? 16 : 10) + digit;
+        }
+        const int frame = order == FrameOrder::Ascending ? number : MaxSteps - number;
+        if (frame >= 0 && frame < MaxSteps && SeriesFileName(row.kind, base, frame, order) == name)
+            bases.push_back(base);
+    }
+    return bases;
+}
+
 bool IsFrameFileName(const std::string& name, const std::string& stem, std::string& extension)
 {
     const std::size_t digits = stem.size() + 1;

@@ -57,6 +57,12 @@ std::vector<std::string> WholeRunFileNames(OutputKind kind, const std::string& b
 // included, in the order of OutputKinds.
 std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const OutputSet& set, FrameOrder order);
 
+// The bases whose runs of `set` in `order` may give a file the name `name`
+// (NamesARunMayWrite's inverse), each with `name`'s folder: at most one per
+// kind. The name forms of the kinds never meet, so runs of two different
+// bases never share a name.
+std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& set, FrameOrder order);
+
 // ---- Older frames
 
 // True when `name` (a file name without folder) is one a run of base `stem`

@@ -101,8 +101,8 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
 
     // The name itself is replaced, whatever stands there: a symbolic link is
     // never followed (in a shared folder another user may have planted it).
-    // An existing file keeps its permissions and is not replaced when it may
-    // not be written.
+    // An existing file of this user keeps its permission bits, and a file is
+    // not replaced when it may not be written.
     struct stat target {};
     const bool exists = ::lstat(path.c_str(), &target) == 0;
     if (exists && S_ISDIR(target.st_mode))
@@ -153,7 +153,10 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
     };
     if (!WriteAll(fd, data, size))
         throw abandon(errno);
-    if (replacesFile && ::fchmod(fd, target.st_mode & 07777) != 0)
+    // Only the permission bits, and only of a file of this user: a file that
+    // another user planted in a shared folder lends nothing (a set-user-ID
+    // bit least of all); its replacement gets the default mode.
+    if (replacesFile && target.st_uid == ::geteuid() && ::fchmod(fd, target.st_mode & 0777) != 0)
         throw abandon(errno);
 
     if (temp.empty()) {

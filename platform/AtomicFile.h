@@ -22,7 +22,9 @@ enum class TemporaryFile {
 // the file system writes it (MakeDurable forces that).
 //
 // A symbolic link at `path` is replaced, never written through. An existing
-// file keeps its permissions, and one that may not be written is refused. The
+// file of this user keeps its permission bits (0777, never set-user-ID,
+// set-group-ID or sticky); a file of another user's is replaced by one of the
+// default mode. One that may not be written is refused. The
 // first write into a folder removes the temporary files that processes of
 // this user which no longer run left there.
 //

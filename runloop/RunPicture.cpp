@@ -149,6 +149,8 @@ RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettin
 
     if (outputs.findOlder || outputs.clean) {
         report.older = OlderFrames(outputs.basePath, report.written, picture);
+        if (outputs.spares)
+            std::erase_if(report.older, outputs.spares);
         if (outputs.clean) {
             RemoveFiles(report.older);
             report.removed = true;

@@ -19,6 +19,10 @@ struct RunOutputs {
     bool sync = false;       // every written file durable before the run returns
     bool findOlder = false;  // name the frames an earlier, longer run left
     bool clean = false;      // and remove them
+    // Files that are never older frames, whatever their names: true for the
+    // files the caller reads (the pictures of a batch). The run's own
+    // picture never is one either way.
+    std::function<bool(const std::string& path)> spares;
 };
 
 // What a run wrote.

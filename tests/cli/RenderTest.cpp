@@ -3,7 +3,9 @@
 #include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
+#include "outputs/OutputKinds.h"
 #include "outputs/PngFile.h"
+#include "particles/Limits.h"
 #include "runloop/RunLoop.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
@@ -197,6 +199,14 @@ protected:
                 frames.push_back(entry.path());
         std::sort(frames.begin(), frames.end());
         return frames;
+    }
+
+    // `text` with "{dir}" standing for the test's folder.
+    std::string InDir(std::string text) const
+    {
+        for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+            text.replace(at, 5, dir.string());
+        return text;
     }
 
     std::vector<std::string> Names() const
@@ -1217,6 +1227,48 @@ TEST_F(Render, ffmpeg_reads_every_png_frame_through_a_03d_pattern)
     }
 }
 
+// The README's video recipes, run as a user copies them: each makes an H.264
+// 4:2:0 video of every frame, and the descending series plays as written,
+// so every recipe gives the same video.
+TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
+{
+    if (!HasProgram("ffmpeg") || !HasProgram("ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::vector<std::string> recipes;
+    std::istringstream readme(ReadText(PONYARAN_README));
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("ponyaran-render ", 0) == 0 && line.find("&& ffmpeg ") != std::string::npos)
+            recipes.push_back(line);
+    ASSERT_FALSE(recipes.empty());
+    EXPECT_TRUE(std::any_of(recipes.begin(), recipes.end(),
+                            [](const std::string& r) { return r.find("--order desc") != std::string::npos; }))
+        << "no recipe for a descending series";
+    const std::string program = fs::path(PONYARAN_RENDER).parent_path().string();
+    std::string firstFrames;
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        const fs::path folder = dir / ("recipe" + std::to_string(i));
+        fs::create_directory(folder);
+        Sprite("recipe" + std::to_string(i) + "/face.bmp", 48, 40);
+        const auto [status, out] = Shell("cd '" + folder.string() + "' && PATH='" + program + "':$PATH " + recipes[i] +
+                                         " </dev/null");
+        ASSERT_EQ(status, 0) << recipes[i] << "\n" << out;
+        const auto [probed, stream] = Shell("ffprobe -v error -count_frames -show_entries "
+                                            "stream=codec_name,pix_fmt,nb_read_frames -of compact=p=0 '" +
+                                            (folder / "face.mp4").string() + "'");
+        ASSERT_EQ(probed, 0) << stream;
+        std::size_t frames = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            frames += entry.path().extension() == ".png";
+        EXPECT_EQ(stream, "codec_name=h264|pix_fmt=yuv420p|nb_read_frames=" + std::to_string(frames) + "\n") << recipes[i];
+        const auto [decoded, md5] = Shell("ffmpeg -nostdin -v error -i '" + (folder / "face.mp4").string() +
+                                          "' -f framemd5 - | grep -v '^#' | cut -d, -f6");
+        ASSERT_EQ(decoded, 0) << md5;
+        if (i == 0)
+            firstFrames = md5;
+        EXPECT_EQ(md5, firstFrames) << recipes[i];
+    }
+}
+
 // A folder as a longer run and its neighbours leave it: the frames of a
 // longer run in both numberings (old PNG frames were numbered in hex), and
 // files that are no older frames of this base.
@@ -1354,12 +1406,281 @@ TEST_F(Render, json_gives_a_line_per_picture_in_order_and_errors_on_stderr)
     std::istringstream in(o.out);
     for (std::string line; std::getline(in, line);)
         lines.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(lines.size(), 3u) << o.out;
+    ASSERT_EQ(lines.size(), 4u) << o.out;
     EXPECT_EQ(lines[0]["width"], 20);
-    EXPECT_EQ(lines[1]["width"], 24);
-    EXPECT_EQ(lines[2]["width"], 28);
+    // A failed picture has its line too, so that the report lists every picture.
+    EXPECT_EQ(lines[1], nlohmann::json({{"picture", (dir / "missing.bmp").string()},
+                                        {"status", 1},
+                                        {"error", (dir / "missing.bmp").string() +
+                                                      ": cannot open the file: No such file or directory"}}));
+    EXPECT_EQ(lines[2]["width"], 24);
+    EXPECT_EQ(lines[3]["width"], 28);
     // The note on older frames is part of the object.
     EXPECT_EQ(lines[0]["older_frames"], nlohmann::json::array({(dir / "b_0FF.bmp").string()}));
+}
+
+// The JSON lines of an outcome, parsed; a line that is not JSON fails the test.
+std::vector<nlohmann::json> JsonLines(const std::string& out)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+        if (nlohmann::json::accept(line))
+            lines.push_back(nlohmann::json::parse(line));
+    }
+    return lines;
+}
+
+// Names that JSON and terminals both treat specially: each line is JSON of
+// printable ASCII whose paths are the files themselves.
+class JsonNames : public Render, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JsonNames, are_the_files_names_in_a_line_of_printable_ascii)
+{
+    const std::string name = GetParam();
+    const fs::path picture = Sprite(name + ".bmp", 20, 16);
+    const std::string missing = (dir / (name + "_missing.bmp")).string();
+    const Outcome o = Run({picture.string(), missing, "--json", "-f", "gif"});
+    EXPECT_EQ(o.status, 1);
+    for (const char c : o.out)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(static_cast<unsigned char>(c)) << " in " << o.out;
+    const std::vector<nlohmann::json> lines = JsonLines(o.out);
+    ASSERT_EQ(lines.size(), 2u) << o.out;
+    EXPECT_EQ(lines[0]["picture"], picture.string());
+    EXPECT_EQ(lines[0]["status"], 0);
+    ASSERT_EQ(lines[0]["files"]["gif"].size(), 1u) << o.out;
+    EXPECT_TRUE(fs::exists(lines[0]["files"]["gif"][0].get<std::string>())) << o.out;
+    EXPECT_EQ(lines[1]["picture"], missing);
+    EXPECT_EQ(lines[1]["status"], 1);
+    EXPECT_EQ(lines[1]["error"], missing + ": cannot open the file: No such file or directory");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, JsonNames,
+                         ::testing::Values("a\\b", "say\"hi\"", "a\nb", "\x1b[31mred", "tab\there", "\xe9\xa1\x94",
+                                           "c1\xc2\x9b", "del\x7f"),
+                         [](const auto& tp) { return "name_" + std::to_string(tp.index); });
+
+// ---- pictures of one call: no run writes another's picture or names --------
+
+struct CallCase {
+    const char* name;
+    std::vector<std::string> pictures;  // made as sprites, each of its own size
+    std::vector<std::string> args;      // after the pictures
+    int status;
+    std::vector<std::string> refusals;  // a part of the JSON error of each refused picture, in order
+};
+
+class OneCall : public Render, public ::testing::WithParamInterface<CallCase> {};
+
+// Whatever the pictures and the names, every picture of the call stays as it
+// was, and what is on disk is exactly the pictures and the files that the
+// accepted pictures' lines list.
+TEST_P(OneCall, refuses_a_picture_whose_files_meet_a_picture_or_an_earlier_pictures_files)
+{
+    const CallCase& c = GetParam();
+    std::map<std::string, std::string> pictures;
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+        fs::create_directories((dir / c.pictures[i]).parent_path());
+        const fs::path path = Sprite(c.pictures[i], 20 + 8 * static_cast<int>(i), 16 + 4 * static_cast<int>(i));
+        pictures[path.string()] = ReadText(path);
+        args.push_back(path.string());
+    }
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--json", "-j", "2"});
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+
+    std::set<std::string> listed;
+    std::vector<std::string> refusals;
+    for (const nlohmann::json& line : JsonLines(o.out)) {
+        if (line["status"] != 0) {
+            refusals.push_back(line["error"]);
+            continue;
+        }
+        for (const auto& [kind, files] : line["files"].items())
+            for (const auto& file : files)
+                listed.insert(file.get<std::string>());
+        for (const char* older : {"older_frames", "removed_older_frames"})
+            for (const auto& file : line.value(older, nlohmann::json::array()))
+                EXPECT_EQ(pictures.count(file.get<std::string>()), 0u) << file;
+    }
+    ASSERT_EQ(refusals.size(), c.refusals.size()) << o.out;
+    for (std::size_t i = 0; i < refusals.size(); ++i) {
+        const std::string expected = InDir(c.refusals[i]);
+        EXPECT_NE(refusals[i].find(expected), std::string::npos) << refusals[i];
+        EXPECT_NE(o.err.find(expected), std::string::npos) << o.err;
+    }
+    for (const auto& [path, bytes] : pictures) {
+        EXPECT_EQ(ReadText(path), bytes) << path;
+        listed.insert(path);
+    }
+    std::set<std::string> onDisk;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            onDisk.insert(entry.path().string());
+    EXPECT_EQ(onDisk, listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneCall,
+    ::testing::Values(
+        CallCase{"two_folders_into_one", {"a/face.bmp", "b/face.bmp"}, {"-o", "{dir}/both/"}, 1,
+                 {"b/face.bmp: the output {dir}/both/face_000.bmp is also an output of {dir}/a/face.bmp, an earlier "
+                  "picture of this call; nothing was written"}},
+        CallCase{"one_folder_two_extensions", {"same/face.bmp", "same/face.dib"}, {"-f", "png,gif"}, 1,
+                 {"same/face.dib: the output {dir}/same/face_000.png is also an output of {dir}/same/face.bmp"}},
+        CallCase{"one_picture_twice", {"face.bmp"}, {"{dir}/./face.bmp"}, 1, {"is also an output of {dir}/face.bmp"}},
+        CallCase{"a_picture_is_a_frame_of_another", {"face.bmp", "face_000.bmp"}, {}, 1,
+                 {"{dir}/face.bmp: the output {dir}/face_000.bmp would overwrite the picture {dir}/face_000.bmp, "
+                  "which this call reads; nothing was written"}},
+        CallCase{"a_picture_is_a_gif_of_another_and_its_own", {"face.bmp", "face.gif"}, {"-f", "gif,bmp"}, 1,
+                 {"{dir}/face.bmp: the output {dir}/face.gif would overwrite the picture {dir}/face.gif",
+                  "{dir}/face.gif: the output {dir}/face.gif would overwrite the picture itself"}},
+        CallCase{"a_picture_in_the_out_folder", {"face.bmp", "out/face_003.png"}, {"-o", "{dir}/out/", "-f", "png"}, 1,
+                 {"{dir}/face.bmp: the output {dir}/out/face_003.png would overwrite the picture {dir}/out/face_003.png"}},
+        CallCase{"a_later_picture_in_the_out_folder", {"out/face_0F0.bmp", "face.bmp"}, {"-o", "{dir}/out/"}, 1,
+                 {"{dir}/face.bmp: the output {dir}/out/face_0F0.bmp would overwrite the picture {dir}/out/face_0F0.bmp"}},
+        // Frame names that this run does not give, but an older, longer run could.
+        CallCase{"clean_spares_a_picture_named_like_an_older_frame", {"face_100.bmp", "face.bmp", "face_200.bmp"},
+                 {"--clean"}, 0, {}},
+        CallCase{"different_bases_share_a_folder", {"face.bmp", "face_0.bmp", "faces.bmp"}, {"-f", "bmp,png,gif,sheet"}, 0,
+                 {}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- summaries and warnings ----------------------------------------------------
+
+struct CleanCase {
+    const char* name;
+    std::vector<std::string> older;  // files made before the run
+    const char* ending;              // how the summary line ends
+};
+
+class CleanSummary : public Render, public ::testing::WithParamInterface<CleanCase> {};
+
+TEST_P(CleanSummary, says_what_was_removed_and_nothing_when_nothing_was)
+{
+    const CleanCase& c = GetParam();
+    Sprite("face.bmp", 20, 16);
+    for (const std::string& name : c.older)
+        std::ofstream(dir / name) << "older";
+    const Outcome o = Run({"{dir}/face.bmp", "--clean", "-f", "bmp,gif"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string ending = InDir(c.ending);
+    ASSERT_GE(o.out.size(), ending.size()) << o.out;
+    EXPECT_EQ(o.out.substr(o.out.size() - ending.size()), ending) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CleanSummary,
+    ::testing::Values(CleanCase{"none", {}, ".bmp; {dir}/face.gif\n"},
+                      CleanCase{"one", {"face_0F0.bmp"}, "face.gif; removed 1 older frame: {dir}/face_0F0.bmp\n"},
+                      CleanCase{"two", {"face_0F0.bmp", "face_0F1.bmp"},
+                                "; removed 2 older frames: {dir}/face_0F0.bmp … {dir}/face_0F1.bmp\n"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+struct FrameNameCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* warning;  // the line on stderr, or "" for none
+};
+
+class FrameNameWarning : public Render, public ::testing::WithParamInterface<FrameNameCase> {};
+
+TEST_P(FrameNameWarning, is_given_when_the_engines_cannot_find_the_frames_by_name)
+{
+    const FrameNameCase& c = GetParam();
+    Sprite("face.bmp", 20, 16);
+    std::vector<std::string> args{"{dir}/face.bmp", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, c.warning[0] == '\0' ? "" : "ponyaran-render: warning: " + std::string(c.warning) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameNameWarning,
+    ::testing::Values(
+        FrameNameCase{"default_hash", {"-f", "sheet"}, ""},
+        FrameNameCase{"default_array", {"-f", "sheet", "--sheet-data", "array"}, ""},
+        FrameNameCase{"titled_hash", {"-f", "sheet", "--frame-name", "{title}_{frame}"},
+                      "--frame-name {title}_{frame}: Phaser's Aseprite import finds the sheet's frames only by the names "
+                      "{frame} gives (0, 1, ...); PixiJS finds them by these names in the hash layout"},
+        FrameNameCase{"titled_array", {"-f", "sheet", "--frame-name", "{frame}.{extension}", "--sheet-data", "array"},
+                      "--frame-name {frame}.{extension} with --sheet-data array: neither Phaser's Aseprite import nor "
+                      "PixiJS finds the sheet's frames by names other than {frame} (0, 1, ...)"},
+        FrameNameCase{"titled_without_a_sheet", {"-f", "gif", "--frame-name", "{title}_{frame}"}, ""}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- the command line ----------------------------------------------------------
+
+struct PlaceCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> written;  // besides the pictures
+};
+
+class PicturesAnywhere : public Render, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(PicturesAnywhere, one_format_value_and_the_pictures_wherever_they_stand)
+{
+    const PlaceCase& c = GetParam();
+    Sprite("a.bmp", 20, 16);
+    Sprite("b.bmp", 20, 16);
+    const Outcome o = Run(c.args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> expected{"a.bmp", "b.bmp"};
+    expected.insert(expected.end(), c.written.begin(), c.written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+}
+
+const std::string A = "{dir}/a.bmp";
+const std::string B = "{dir}/b.bmp";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PicturesAnywhere,
+    ::testing::Values(PlaceCase{"format_first", {"-f", "gif", A, B}, {"a.gif", "b.gif"}},
+                      PlaceCase{"format_between", {A, "--format", "gif,webp", B}, {"a.gif", "a.webp", "b.gif", "b.webp"}},
+                      PlaceCase{"format_last", {A, B, "-f", "webp"}, {"a.webp", "b.webp"}},
+                      PlaceCase{"format_joined", {"--format=gif", A, B}, {"a.gif", "b.gif"}},
+                      PlaceCase{"format_twice", {"-f", "gif", A, "-f", "webp", B}, {"a.gif", "a.webp", "b.gif", "b.webp"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// The help is made from the tables: every output kind, and the limits.
+TEST_F(Render, help_names_every_output_kind_and_the_limits)
+{
+    const Outcome o = Run({"--help"});
+    ASSERT_EQ(o.status, 0);
+    // A line of --format's help for each kind: its word, then the first line of its help.
+    for (const OutputKindRow& row : OutputKinds) {
+        const std::string help = row.help;
+        const std::size_t at = o.out.find(" " + help.substr(0, help.find('\n')) + "\n");
+        ASSERT_NE(at, std::string::npos) << row.word << "\n" << o.out;
+        const std::size_t lineStart = o.out.rfind('\n', at) + 1;
+        EXPECT_EQ(o.out.substr(lineStart, at - lineStart).find_first_not_of(' '),
+                  o.out.substr(lineStart, at - lineStart).find(row.word))
+            << row.word;
+    }
+    const std::string side = std::to_string(MaxImageSide);
+    EXPECT_NE(o.out.find("at most " + side + "x" + side + "\npixels with 1 to " + std::to_string(MaxForegroundPixels) +
+                         " foreground pixels"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find(std::to_string(MaxSteps - 1) + " counting up, or " + std::to_string(MaxSteps)), std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("sampling slider position: " + std::to_string(MaxSamplingRate) + " writes every drawn step"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("-r,--rate INT:INT in [" + std::to_string(MinSamplingRate) + " - " +
+                         std::to_string(MaxSamplingRate) + "]=" + std::to_string(DefaultSamplingRate)),
+              std::string::npos)
+        << o.out;
+    const Outcome low = Run({"{dir}/a.bmp", "-r", std::to_string(MinSamplingRate - 1)});
+    EXPECT_NE(low.err.find("not in range " + std::to_string(MinSamplingRate) + " to " + std::to_string(MaxSamplingRate)),
+              std::string::npos)
+        << low.err;
 }
 
 // ---- the sheet in game engines -------------------------------------------------

@@ -41,7 +41,10 @@ struct Outcome {
 
 // How the renderer is started.
 struct Start {
-    bool ordinaryUser = false;  // as user and group 65534 when the test runs as root
+    // As user and group 65534 when the test runs as root, from a copy in the
+    // test's folder: the checkout may lie below a folder that only its owner
+    // may enter (root's home, a mktemp -d folder).
+    bool ordinaryUser = false;
     const char* tracer = nullptr;  // a program that runs it, strace for one
 };
 
@@ -67,7 +70,7 @@ protected:
         std::vector<std::string> all;
         if (start.tracer != nullptr)
             all = {start.tracer, "-f", "-e", "trace=syncfs,fsync,fdatasync,sync", "-o", (dir / "trace").string()};
-        all.push_back(PONYARAN_RENDER);
+        all.push_back(start.ordinaryUser ? ReachableCopy() : PONYARAN_RENDER);
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all)
@@ -93,6 +96,19 @@ protected:
             ::_exit(127);
         }
         return pid;
+    }
+
+    // The renderer copied into the test's folder, where every user may run it.
+    std::string ReachableCopy() const
+    {
+        const fs::path copy = dir / "bin" / "ponyaran-render";
+        if (!fs::exists(copy)) {
+            fs::create_directories(copy.parent_path());
+            fs::copy_file(PONYARAN_RENDER, copy);
+            fs::permissions(copy.parent_path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+            fs::permissions(copy, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        }
+        return copy.string();
     }
 
     Outcome Run(const std::vector<std::string>& args, const Start& start = {}) const

@@ -118,3 +118,56 @@ TEST(FrameNameBase, an_empty_base_gives_a_bare_name)
 }
 
 } // namespace
+
+namespace {
+
+const OutputSet EveryKind{true, true, true, true, true};
+
+// Every name a run of any kinds gives leads back to its own base alone: the
+// names of two different bases never meet, which lets a call compare its
+// pictures by their bases.
+TEST(BasesNaming, every_name_of_a_run_leads_back_to_its_base_alone)
+{
+    for (const FrameOrder order : {FrameOrder::Ascending, FrameOrder::Descending})
+        for (const std::string base : {"art/face", "face_0", "", "dir/"})
+            for (const std::string& name : NamesARunMayWrite(base, EveryKind, order))
+                ASSERT_EQ(BasesNaming(name, EveryKind, order), std::vector<std::string>{base}) << name;
+}
+
+struct NamingCase {
+    const char* name;
+    OutputSet set;
+    FrameOrder order;
+    std::vector<std::string> bases;
+};
+
+class NameOfNoRun : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(NameOfNoRun, leads_to_the_bases_that_give_it)
+{
+    const NamingCase& c = GetParam();
+    EXPECT_EQ(BasesNaming(c.name, c.set, c.order), c.bases);
+}
+
+const OutputSet BmpOnly{true, false, false, false, false};
+const OutputSet PngAndGif{false, true, true, false, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameOfNoRun,
+    ::testing::Values(NamingCase{"a/face_0FF.bmp", BmpOnly, FrameOrder::Ascending, {"a/face"}},
+                      // 256 is only the first frame counting down.
+                      NamingCase{"face_100.bmp", BmpOnly, FrameOrder::Ascending, {}},
+                      NamingCase{"face_100.bmp", BmpOnly, FrameOrder::Descending, {"face"}},
+                      NamingCase{"face_000.bmp", BmpOnly, FrameOrder::Descending, {}},
+                      NamingCase{"face_0ff.bmp", BmpOnly, FrameOrder::Ascending, {}},
+                      NamingCase{"face_00A.png", PngAndGif, FrameOrder::Ascending, {}},
+                      NamingCase{"face_256.png", PngAndGif, FrameOrder::Descending, {"face"}},
+                      NamingCase{"face.gif", PngAndGif, FrameOrder::Ascending, {"face"}},
+                      NamingCase{"face.gif", BmpOnly, FrameOrder::Ascending, {}},
+                      NamingCase{"face_sheet.png", PngAndGif, FrameOrder::Ascending, {}},
+                      NamingCase{"face_sheet.png", EveryKind, FrameOrder::Ascending, {"face"}},
+                      NamingCase{"_000.bmp", BmpOnly, FrameOrder::Ascending, {""}},
+                      NamingCase{"face.bmp", EveryKind, FrameOrder::Ascending, {}}),
+    [](const auto& tp) { return "case_" + std::to_string(tp.index); });
+
+} // namespace

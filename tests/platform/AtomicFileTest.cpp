@@ -90,6 +90,58 @@ TEST_P(EitherTemporary, keeps_the_permissions_of_the_file_it_replaces)
     EXPECT_EQ(Names(), std::vector<std::string>{"frame.bmp"});
 }
 
+struct ModeCase {
+    const char* name;
+    mode_t mode;        // of the file that is replaced
+    bool anotherUsers;  // the file belongs to user 65534
+    mode_t expected;    // of the new file; 0 for the default mode (0666 less the umask)
+};
+
+class ReplacedMode : public AtomicFileBase,
+                     public ::testing::TestWithParam<std::tuple<TemporaryFile, ModeCase>> {
+protected:
+    void SetUp() override { MakeFolder(); }
+    void TearDown() override { RemoveFolder(); }
+};
+
+// A file planted in a shared folder lends its replacement nothing: only the
+// permission bits of the user's own file carry over, never set-user-ID,
+// set-group-ID or sticky bits.
+TEST_P(ReplacedMode, takes_only_the_permission_bits_of_the_users_own_file)
+{
+    const auto& [temporary, c] = GetParam();
+    if (c.anotherUsers && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file of another user";
+    const fs::path file = dir / "frame.bmp";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.anotherUsers) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
+    WriteFileAtomically(file.string(), bytes.data(), bytes.size(), temporary);
+    EXPECT_EQ(Read(file), "new");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected != 0 ? c.expected : 0666 & ~mask);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacedMode,
+    ::testing::Combine(::testing::Values(TemporaryFile::Unnamed, TemporaryFile::Named),
+                       ::testing::Values(ModeCase{"own_0640", 0640, false, 0640},
+                                         ModeCase{"own_setuid_4777", 04777, false, 0777},
+                                         ModeCase{"own_setgid_2755", 02755, false, 0755},
+                                         ModeCase{"own_sticky_1700", 01700, false, 0700},
+                                         ModeCase{"anothers_setuid_4777", 04777, true, 0},
+                                         ModeCase{"anothers_0600", 0600, true, 0})),
+    [](const auto& tp) {
+        return std::string(std::get<0>(tp.param) == TemporaryFile::Unnamed ? "unnamed_" : "named_") +
+               std::get<1>(tp.param).name;
+    });
+
 // In a shared folder another user may plant a link at a frame's name: the
 // write replaces the link and never touches the file it points to.
 TEST_P(EitherTemporary, replaces_a_symbolic_link_and_leaves_its_target_alone)
