@@ -10,6 +10,8 @@
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -106,21 +108,6 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path)
 // run the renderer there and list the frames it wrote.
 class Render : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ponyaran-render-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    // PONYARAN_KEEP_TEST_FILES=1 keeps the folder, to look at the frames.
-    void TearDown() override
-    {
-        if (std::getenv("PONYARAN_KEEP_TEST_FILES") == nullptr)
-            fs::remove_all(dir);
-        else
-            std::printf("kept %s\n", dir.c_str());
-    }
-
     // The program's arguments; "{dir}" in one stands for the test's folder.
     Outcome Run(std::vector<std::string> args) const
     {
@@ -218,7 +205,8 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    TempFolder folder{"ponyaran-render-test"};  // PONYARAN_KEEP_TEST_FILES=1 keeps it, to look at the files
+    const fs::path& dir = folder.Path();
 };
 
 // ---- bad invocations -------------------------------------------------------

@@ -3,6 +3,8 @@
 // that may not be written; and --sync.
 #include "platform/Bitmap.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -50,20 +52,6 @@ struct Start {
 
 class WriteFault : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ponyaran-write-fault-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (entry.is_directory())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
     // Starts the renderer with `args`; its standard error goes to a file.
     pid_t Spawn(const std::vector<std::string>& args, const Start& start = {}) const
     {
@@ -172,7 +160,8 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    TempFolder folder{"ponyaran-write-fault"};  // PONYARAN_KEEP_TEST_FILES=1 keeps it, to look at the files
+    const fs::path& dir = folder.Path();
 };
 
 // Killed at any moment, the renderer leaves only whole frames, each the frame
