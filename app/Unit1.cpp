@@ -6,6 +6,9 @@
 #include "outputs/FrameNames.h"
 #include "runloop/RunPicture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QWidget>
 
 TForm1* Form1 = nullptr;
@@ -68,6 +71,9 @@ TMenuItem* AddItem(TComponent* owner, TMenuItem* parent, const std::string& capt
     parent->Add(item);
     return item;
 }
+
+// The freedesktop launcher: it opens a folder in the desktop's file manager.
+constexpr const char* FolderLauncher = "xdg-open";
 
 TColor FontColorFor(bool outOfLimit)
 {
@@ -196,7 +202,37 @@ void TForm1::OutputClick(TObject* Sender)
 
 void TForm1::OutputFolderClick(TObject*)
 {
-    ShellOpenFolder(pictureFolder_);
+    // The desktop's launcher finds the file manager. It may fail only after
+    // it has started (no file manager, no handler for folders): its reason
+    // goes to the error box, not only to standard error. The launcher may
+    // outlive the window, and the file manager it starts must survive it:
+    // the process is owned by no one and deletes itself once it has ended.
+    const QString folder = QDir(QFile::decodeName(pictureFolder_.c_str())).absolutePath();
+    const std::string shown = QFile::encodeName(folder).toStdString() + ": the folder could not be opened: ";
+    auto* launcher = new QProcess;
+    launcher->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    QObject::connect(launcher, &QProcess::finished, launcher, &QObject::deleteLater);
+    QObject::connect(launcher, &QProcess::errorOccurred, launcher, [launcher](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            launcher->deleteLater();
+    });
+    QObject::connect(launcher, &QProcess::finished, Widget(), [launcher, shown](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && code == 0)
+            return;
+        const QString reason = QString::fromLocal8Bit(launcher->readAllStandardError()).trimmed();
+        Application->CallHandler([&] {
+            throw Exception(shown + (reason.isEmpty() ? std::string(FolderLauncher) + " ended with status " + std::to_string(code)
+                                                      : reason.toStdString()));
+        });
+    });
+    QObject::connect(launcher, &QProcess::errorOccurred, Widget(), [shown](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        Application->CallHandler([&] {
+            throw Exception(shown + "the desktop's launcher " + FolderLauncher + " is not installed");
+        });
+    });
+    launcher->start(QString::fromLatin1(FolderLauncher), {folder});
 }
 
 void TForm1::FormDropFile(TObject*, const std::string& fileName)
@@ -223,7 +259,7 @@ void TForm1::load1Click(TObject*)
 {
     OpenDialog1->SetDefaultExt("BMP");
     OpenDialog1->SetFileName("*.BMP");
-    OpenDialog1->SetFilter("BMP pictures|*.bmp|PNG pictures|*.png|All files|*");
+    OpenDialog1->SetFilter("All pictures|*.bmp;*.png|BMP pictures|*.bmp|PNG pictures|*.png|All files|*");
     OpenDialog1->SetInitialDir(pictureFolder_);
     if (!OpenDialog1->Execute())
         return;

@@ -6,6 +6,7 @@
 #include "platform/vcl/Widgets.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -58,6 +59,27 @@ public:
             }
         }
         QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// Qt's menu bar opens a submenu on Down but does nothing for a command
+// item there (Load, Run); Down carries it out, as Enter does.
+class DownCarriesOutCommands : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* bar = qobject_cast<QMenuBar*>(watched);
+        if (!bar || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        QAction* item = bar->activeAction();
+        if (key->key() != Qt::Key_Down || key->modifiers() != Qt::NoModifier || !item || item->menu())
+            return false;
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &enter);
+        return true;
     }
 };
 
@@ -218,6 +240,7 @@ void TForm::SetMenu(TMainMenu* menu)
         bar->setNativeMenuBar(false);
         if (Application)
             bar->setStyle(Application->MenuBarStyle());
+        bar->installEventFilter(new DownCarriesOutCommands(bar));  // owned by the bar
         menu->AttachTo(bar);
     }
     ApplySize();

@@ -11,11 +11,12 @@
 #include "runloop/RunLoop.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -55,10 +56,6 @@ bool SamePixels(const TBitmap& a, const TBitmap& b)
 class Unit1Test : public QObject {
     Q_OBJECT
 
-public slots:
-    // Receives what the desktop would be asked to open.
-    void openUrl(const QUrl& url) { opened_.append(url); }
-
 private:
     std::unique_ptr<TForm1> form_;
     QTemporaryDir folder_;
@@ -67,7 +64,7 @@ private:
     std::optional<std::string> answer_;
     QStringList dialogSettings_;
     QStringList dialogFolders_;  // the folder each Load dialog opened in
-    QList<QUrl> opened_;
+    std::unique_ptr<QFileDialog> lastDialog_;  // as the last Load dialog was set up
 
     TForm1* form() { return form_.get(); }
 
@@ -128,7 +125,8 @@ private slots:
         QVERIFY(folder_.isValid());
         TOpenDialog::SetExecuteHookForTesting([this](TOpenDialog& dialog) {
             dialogSettings_.append(Q(dialog.DefaultExt() + " " + dialog.FileName()));
-            dialogFolders_.append(dialog.CreateDialog()->directory().absolutePath());
+            lastDialog_ = dialog.CreateDialog();
+            dialogFolders_.append(lastDialog_->directory().absolutePath());
             if (!answer_)
                 return false;
             dialog.SetFileName(*answer_);
@@ -144,12 +142,15 @@ private slots:
         shown_.clear();
         dialogSettings_.clear();
         dialogFolders_.clear();
-        opened_.clear();
         answer_.reset();
         form_ = std::make_unique<TForm1>(nullptr);
     }
 
-    void cleanup() { form_.reset(); }
+    void cleanup()
+    {
+        lastDialog_.reset();
+        form_.reset();
+    }
 
     // --- start-up and layout ------------------------------------------------
 
@@ -537,16 +538,40 @@ private slots:
         return path.toStdString();
     }
 
-    void load_offers_bmp_png_and_all_files_and_opens_on_bmp()
+    // What the Load dialog lists in `folder`, sorted.
+    static QStringList Listed(QFileDialog& dialog)
     {
-        TForm1* f = form();
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        if (!list)
+            return {"no list"};
+        QStringList names;
+        QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+            names.append(model->index(row, 0, list->rootIndex()).data().toString());
+        names.sort();
+        return names;
+    }
+
+    void load_dialog_lists_every_picture_the_tool_reads()
+    {
+        QTemporaryDir folder;
+        for (const char* name : {"LOUD.BMP", "Mixed.Bmp", "sprite.png", "SHOUT.PNG", "note.txt"}) {
+            QFile file(folder.path() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Load(WriteRunPicture(folder.path(), "face.bmp"));
         answer_.reset();
-        f->load1->Action()->trigger();
-        const std::unique_ptr<QFileDialog> dialog = f->OpenDialog1->CreateDialog();
-        QCOMPARE(dialog->nameFilters(),
-                 (QStringList{"BMP pictures (*.bmp)", "PNG pictures (*.png)", "All files (*)"}));
-        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("BMP pictures (*.bmp)"));
-        QCOMPARE(dialogSettings_, QStringList{"BMP *.BMP"});
+        form()->load1->Action()->trigger();
+        QVERIFY(lastDialog_);
+        QFileDialog& dialog = *lastDialog_;
+        QCOMPARE(dialog.nameFilters(), (QStringList{"All pictures (*.bmp *.png)", "BMP pictures (*.bmp)",
+                                                    "PNG pictures (*.png)", "All files (*)"}));
+        QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("All pictures (*.bmp *.png)"));
+        QCOMPARE(dialog.defaultSuffix(), QStringLiteral("BMP"));
+        auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameBox);
+        QCOMPARE(nameBox->text(), QStringLiteral("*.BMP"));
+        QTRY_COMPARE(Listed(dialog), (QStringList{"LOUD.BMP", "Mixed.Bmp", "SHOUT.PNG", "face.bmp", "sprite.png"}));
     }
 
     void transparent_png_loads_with_its_transparent_pixels_as_background()
@@ -968,11 +993,21 @@ private slots:
             menu->close();
     }
 
-    void f10_then_enter_opens_the_load_dialog()
+    void keys_on_load_open_the_load_dialog_data()
     {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("F10, Enter") << QStringList{"F10", "Enter"};
+        QTest::newRow("F10, Down") << QStringList{"F10", "Down"};
+        QTest::newRow("Alt, Down") << QStringList{"Alt", "Down"};
+        QTest::newRow("back from Effect, Down") << QStringList{"F10", "Right", "Left", "Down"};
+    }
+
+    void keys_on_load_open_the_load_dialog()
+    {
+        QFETCH(QStringList, keys);
         ShowWithFocusOn(form()->TrackBar1);
         answer_.reset();
-        Type({"F10", "Enter"});
+        Type(keys);
         QCOMPARE(dialogSettings_, QStringList{"BMP *.BMP"});
     }
 
@@ -988,16 +1023,20 @@ private slots:
     void run_from_the_keyboard_gives_the_focus_back_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<bool>("fromKeyboard");
-        QTest::newRow("sampling slider, Run chosen with the keys") << "smp_r" << true;
-        QTest::newRow("parameter slider, Run chosen with the keys") << "TrackBar1" << true;
-        QTest::newRow("sampling slider, Run clicked") << "smp_r" << false;
+        QTest::addColumn<QStringList>("keys");  // empty: Run is clicked
+        // Load, Effect, Filenum, Output, Run.
+        const QStringList toRun{"F10", "Right", "Right", "Right", "Right"};
+        QTest::newRow("sampling slider, Run chosen with Enter") << "smp_r" << toRun + QStringList{"Enter"};
+        QTest::newRow("parameter slider, Run chosen with Enter") << "TrackBar1" << toRun + QStringList{"Enter"};
+        QTest::newRow("sampling slider, Run chosen with Down") << "smp_r" << toRun + QStringList{"Down"};
+        QTest::newRow("sampling slider, Run clicked") << "smp_r" << QStringList();
     }
 
     void run_from_the_keyboard_gives_the_focus_back()
     {
         QFETCH(QString, control);
-        QFETCH(bool, fromKeyboard);
+        QFETCH(QStringList, keys);
+        const bool fromKeyboard = !keys.isEmpty();
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "keys.bmp"));
         TForm1* f = form();
@@ -1008,8 +1047,7 @@ private slots:
         int frames = 0;
         f->Image1->Picture()->OnChange = [&](TObject*) { frames += f->Enabled() ? 0 : 1; };
         if (fromKeyboard) {
-            // Load, Effect, Filenum, Output, Run.
-            Type({"F10", "Right", "Right", "Right", "Right", "Enter"});
+            Type(keys);
         } else {
             QMenuBar* bar = f->MenuBar();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(f->Run1->Action()).center());
@@ -1040,9 +1078,54 @@ private slots:
         QCOMPARE(shown_.size(), 1);
     }
 
+    // A stand-in for the desktop's launcher, first on the search path: it
+    // writes the folder it was given to `asked`, then says `reason` on
+    // standard error and ends with `status`.
+    static void PlantLauncher(const QString& folder, const QString& asked, const QString& reason, int status)
+    {
+        QFile script(folder + "/xdg-open");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2exit %3\n")
+                         .arg(asked, reason.isEmpty() ? QString() : "echo \"" + reason + "\" >&2\n")
+                         .arg(status)
+                         .toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+
+    void open_output_folder_shows_where_the_frames_go_data()
+    {
+        QTest::addColumn<bool>("launcher");  // false: no launcher on the search path at all
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("box");  // what the error box says after the folder's name; empty: no box
+        QTest::newRow("shown") << true << "" << 0 << "";
+        QTest::newRow("launcher finds no file manager")
+            << true << "xdg-open: no method available for opening the folder" << 3
+            << "the folder could not be opened: xdg-open: no method available for opening the folder";
+        QTest::newRow("launcher fails without a word")
+            << true << "" << 4 << "the folder could not be opened: xdg-open ended with status 4";
+        QTest::newRow("no launcher") << false << "" << 0
+                                     << "the folder could not be opened: the desktop's launcher xdg-open is not installed";
+    }
+
     void open_output_folder_shows_where_the_frames_go()
     {
-        QDesktopServices::setUrlHandler("file", this, "openUrl");
+        QFETCH(bool, launcher);
+        QFETCH(QString, reason);
+        QFETCH(int, status);
+        QFETCH(QString, box);
+        QTemporaryDir bin;
+        const QString asked = bin.path() + "/asked";
+        if (launcher)
+            PlantLauncher(bin.path(), asked, reason, status);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        struct RestorePath {
+            QByteArray path;
+            ~RestorePath() { qputenv("PATH", path); }
+        } restore{path};
+
         TForm1* f = form();
         QCOMPARE(f->Output1->Items(f->Output1->Count() - 1), f->OutputFolder);
         QCOMPARE(Q(f->OutputFolder->Caption()), QStringLiteral("Open output folder"));
@@ -1052,17 +1135,26 @@ private slots:
         QVERIFY(!f->OutputFolder->Enabled());
         QVERIFY(!f->OutputFolder->Action()->isEnabled());
         f->OutputFolder->Action()->trigger();
-        QCOMPARE(opened_, QList<QUrl>());
+        QVERIFY(!QFile::exists(asked));
 
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "out.bmp"));
         QVERIFY(f->OutputFolder->Enabled());
         f->OutputFolder->Action()->trigger();
-        QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+        if (box.isEmpty()) {
+            const auto askedFor = [&asked] {
+                const std::vector<std::uint8_t> bytes = ReadBytes(asked);
+                return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+            };
+            QTRY_COMPARE(askedFor(), dir.path());
+        } else {
+            QTRY_COMPARE(shown_.size(), 1);
+            QCOMPARE(shown_.front(), QStringLiteral("ぽにゃらん|") + dir.path() + ": " + box);
+        }
         QCOMPARE(Q(form()->frameBasePath), dir.path() + "/out");
         QVERIFY(!f->OutputFolder->Checked());
-        QCOMPARE(shown_, QStringList());
+        if (box.isEmpty())
+            QCOMPARE(shown_, QStringList());
     }
 
     void repeated_runs_keep_no_memory()
