@@ -712,6 +712,25 @@ private slots:
         QVERIFY(FilesIn(dir.path()).contains("big.webp"));
     }
 
+    void picture_is_drawn_unscaled_from_the_top_left_and_clipped()
+    {
+        // 300 x 2: a red ramp along the top row, white below its first pixel.
+        TBitmap picture;
+        MakePicture(picture, 300, 2, 1, clBlack, clWhite);
+        for (int x = 0; x < 256; ++x)
+            picture.Canvas().Pixels(x, 0, RGBColor(static_cast<std::uint8_t>(x), 0, 0));
+        picture.Canvas().Pixels(0, 1, clWhite);
+        Load(WritePicture(folder_.path(), "ramp.bmp", picture));
+        const QImage shown = form()->Image1->grab().toImage();
+        QCOMPARE(shown.size(), QSize(192, 192));
+        QCOMPARE(QColor(shown.pixel(0, 0)), QColor(0, 0, 0));
+        QCOMPARE(QColor(shown.pixel(191, 0)), QColor(191, 0, 0));
+        QCOMPARE(QColor(shown.pixel(0, 1)), QColor(255, 255, 255));
+        // Drawing into the working bitmap does not change what is shown.
+        form()->engine.workBitmap.Canvas().Pixels(0, 1, clRed);
+        QCOMPARE(QColor(form()->Image1->grab().toImage().pixel(0, 1)), QColor(255, 255, 255));
+    }
+
     // --- the background pick ------------------------------------------------
 
     void press_picks_the_background_data()
