@@ -86,7 +86,7 @@ public:
 // open a submenu.
 class MenuKeys : public QObject {
 public:
-    MenuKeys(QMainWindow* window) : QObject(window), window_(window) {}
+    explicit MenuKeys(QMainWindow* window) : QObject(window), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
