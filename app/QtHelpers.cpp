@@ -30,23 +30,9 @@
 
 namespace {
 
-QString& ErrorBoxTitle()
-{
-    static QString title;
-    return title;
-}
-
-ErrorBoxHook& ErrorBoxTestHook()
-{
-    static ErrorBoxHook hook;
-    return hook;
-}
-
-FileDialogHook& FileDialogTestHook()
-{
-    static FileDialogHook hook;
-    return hook;
-}
+QString errorBoxTitle;
+ErrorBoxHook errorBoxTestHook;
+FileDialogHook fileDialogTestHook;
 
 // The application's style, except that the menu bar takes the keyboard: a
 // lone Alt enters it, the arrow keys move in it, Enter and Down open a
@@ -280,21 +266,21 @@ QStringList JapaneseFallbacks()
 
 void SetErrorBoxTitle(const QString& title)
 {
-    ErrorBoxTitle() = title;
+    errorBoxTitle = title;
 }
 
 void SetErrorBoxHookForTesting(ErrorBoxHook hook)
 {
-    ErrorBoxTestHook() = std::move(hook);
+    errorBoxTestHook = std::move(hook);
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message)
 {
-    if (ErrorBoxTestHook()) {
-        ErrorBoxTestHook()(ErrorBoxTitle(), message);
+    if (errorBoxTestHook) {
+        errorBoxTestHook(errorBoxTitle, message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, ErrorBoxTitle(), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, errorBoxTitle, message, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -311,13 +297,13 @@ void RunHandler(QWidget* parent, const std::function<void()>& handler)
 
 void SetFileDialogHookForTesting(FileDialogHook hook)
 {
-    FileDialogTestHook() = std::move(hook);
+    fileDialogTestHook = std::move(hook);
 }
 
 std::optional<std::string> ChooseFile(QFileDialog& dialog)
 {
-    if (FileDialogTestHook())
-        return FileDialogTestHook()(dialog);
+    if (fileDialogTestHook)
+        return fileDialogTestHook(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
