@@ -1,233 +1,289 @@
 #include "app/Unit1.h"
 
+#include "app/QtHelpers.h"
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
 #include "outputs/FrameNames.h"
+#include "platform/HexText.h"
 #include "runloop/RunPicture.h"
 
-#include <QWidget>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QTimer>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// Creates a control owned by `owner` at its place in `parent`.
-template <class Control>
-Control* Place(TComponent* owner, TWinControl* parent, int left, int top, int width, int height)
+// Closing the window ends the run that waits for its next frame.
+struct RunClosed {};
+
+// The first local file of a drop; empty when it holds none.
+QString DroppedFile(const QMimeData* data)
 {
-    auto* control = new Control(owner);  // owned by `owner` from here on
-    control->SetBounds(left, top, width, height);
-    control->SetParent(parent);
-    return control;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                return url.toLocalFile();
+    return {};
 }
 
-// A label; it then sizes itself to its caption in the form's font. Labels
-// stand above the track bars they touch, so that none of them is hidden.
-TLabel* PlaceLabel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height,
-                   const std::string& caption, TAlignment alignment = TAlignment::taLeftJustify)
+// Sets the label's text; the label then sizes itself to it in its font, a
+// right-aligned one keeping its right edge.
+void SetCaption(QLabel* label, const QString& caption)
 {
-    auto* label = new TLabel(owner);  // owned by `owner` from here on
-    label->SetBounds(left, top, width, height);
-    label->SetAlignment(alignment);
-    label->SetCaption(caption);
-    label->SetParent(parent);
-    label->Widget()->raise();
+    label->setText(caption);
+    const QFontMetrics metrics(label->font());
+    const int width = metrics.horizontalAdvance(caption.isEmpty() ? QStringLiteral(" ") : caption);
+    const int left = label->alignment() & Qt::AlignRight ? label->x() + label->width() - width : label->x();
+    label->setGeometry(left, label->y(), width, metrics.height());
+}
+
+// A label at its place; labels stand above the sliders they touch, so that
+// none of them is hidden.
+QLabel* PlaceLabel(QWidget* parent, int left, int top, int width, const QString& caption,
+                   Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto* label = new QLabel(parent);  // owned by `parent`
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setGeometry(left, top, width, 12);
+    SetCaption(label, caption);
     return label;
 }
 
 // A label that paints its own background in the button face colour.
-TLabel* PlaceValueLabel(TComponent* owner, TWinControl* parent, int left, int top, int width, int height,
-                        TAlignment alignment)
+QLabel* PlaceValueLabel(QWidget* parent, int left, int top, Qt::Alignment alignment)
 {
-    TLabel* label = PlaceLabel(owner, parent, left, top, width, height, "", alignment);
-    label->SetColor(clBtnFace);
+    QLabel* label = PlaceLabel(parent, left, top, 4, QString(), alignment);
+    SetBackground(label, QApplication::palette().color(QPalette::Button));
     return label;
 }
 
-TTrackBar* PlaceTrackBar(TComponent* owner, TWinControl* parent, int left, int top, int width, int height,
-                         int min, int max, int position, int tabOrder)
+QSlider* PlaceSlider(QWidget* parent, int left, int top, int min, int max, int position)
 {
-    auto* trackBar = Place<TTrackBar>(owner, parent, left, top, width, height);
-    trackBar->SetMin(min);
-    trackBar->SetMax(max);
-    trackBar->SetPosition(position);
-    trackBar->SetFrequency(1);
-    trackBar->SetTickMarks(TTickMark::tmBottomRight);
-    trackBar->SetTabOrder(tabOrder);
-    return trackBar;
+    auto* slider = new QSlider(Qt::Horizontal, parent);  // owned by `parent`
+    slider->setGeometry(left, top, 97, 33);
+    slider->setRange(min, max);
+    slider->setValue(position);
+    slider->setTickInterval(1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    return slider;
 }
 
-TMenuItem* AddItem(TComponent* owner, TMenuItem* parent, const std::string& caption, int tag = 0,
-                   bool radioItem = false)
+QAction* AddItem(QMenu* menu, const QString& caption, int tag, QActionGroup* radioGroup = nullptr)
 {
-    auto* item = new TMenuItem(owner);  // owned by `owner` from here on
-    item->SetCaption(caption);
-    item->SetTag(tag);
-    item->SetRadioItem(radioItem);
-    parent->Add(item);
+    QAction* item = menu->addAction(caption);  // owned by the menu
+    item->setData(tag);
+    item->setCheckable(true);
+    if (radioGroup)
+        radioGroup->addAction(item);
     return item;
 }
 
-TColor FontColorFor(bool outOfLimit)
+void SetFontColor(QLabel* label, bool outOfLimit)
 {
-    return outOfLimit ? clRed : clWindowText;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     outOfLimit ? ToQColor(clRed) : QApplication::palette().color(QPalette::WindowText));
+    label->setPalette(palette);
 }
 
 }  // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner)
+template <class Sender, class Signal, class Handler>
+void TForm1::Connect(Sender* sender, Signal signal, Handler handler)
 {
-    SetCaption("ぽにゃらん ver1.0");
-    SetColor(clBtnFace);
-    Font()->SetName("ＭＳ Ｐゴシック");
-    Font()->SetHeight(-12);
-    Font()->SetColor(clWindowText);
-    SetClientWidth(412);
-    SetClientHeight(213);
+    connect(sender, signal, this, [this, handler] { RunHandler(this, handler); });
+}
 
-    GroupBox2 = Place<TGroupBox>(this, this, 216, 8, 185, 89);
-    GroupBox2->SetTabOrder(0);
-    Label3 = PlaceLabel(this, GroupBox2, 24, 16, 38, 12, "Width : ");
-    Label_x = PlaceValueLabel(this, GroupBox2, 110, 16, 4, 12, TAlignment::taRightJustify);
-    Label4 = PlaceLabel(this, GroupBox2, 24, 32, 39, 12, "Height: ");
-    Label_y = PlaceValueLabel(this, GroupBox2, 110, 32, 4, 12, TAlignment::taRightJustify);
-    Label1 = PlaceLabel(this, GroupBox2, 24, 48, 41, 12, "Pixels : ");
-    Label_Pixcnt = PlaceValueLabel(this, GroupBox2, 110, 48, 4, 12, TAlignment::taRightJustify);
-    Label2 = PlaceLabel(this, GroupBox2, 24, 64, 53, 12, "BGColor : ");
-    Label_Color = PlaceValueLabel(this, GroupBox2, 80, 64, 4, 12, TAlignment::taLeftJustify);
-    Label_Colorsmp = PlaceValueLabel(this, GroupBox2, 128, 64, 4, 12, TAlignment::taLeftJustify);
+TForm1::TForm1()
+{
+    setWindowTitle(QStringLiteral("ぽにゃらん ver1.0"));
+    setFont(WithJapaneseFallback(font(), QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    auto* client = new QWidget;  // owned by the window
+    setCentralWidget(client);
+    SetBackground(client, QApplication::palette().color(QPalette::Button));
 
-    GroupBox1 = Place<TGroupBox>(this, this, 216, 104, 185, 105);
-    GroupBox1->SetCaption("風化（右）");
-    GroupBox1->SetTabOrder(1);
-    TrackBar1 = PlaceTrackBar(this, GroupBox1, 80, 8, 97, 33, 1, 8, 1, 0);
-    smp_r = PlaceTrackBar(this, GroupBox1, 80, 58, 97, 33, 1, 4, 4, 1);
-    Label8 = PlaceLabel(this, GroupBox1, 8, 25, 48, 12, "風化速度");
-    Lb_min = PlaceLabel(this, GroupBox1, 88, 42, 6, 12, "1");
-    Lb_max = PlaceLabel(this, GroupBox1, 164, 42, 6, 12, "8");
-    Label_FC = PlaceLabel(this, GroupBox1, 125, 57, 4, 12, "", TAlignment::taRightJustify);
-    Label6 = PlaceLabel(this, GroupBox1, 8, 66, 63, 12, "サンプリング");
-    Label5 = PlaceLabel(this, GroupBox1, 40, 81, 30, 12, "レート");
-    Label10 = PlaceLabel(this, GroupBox1, 88, 90, 18, 12, "1/4");
-    Label11 = PlaceLabel(this, GroupBox1, 164, 90, 6, 12, "1");
+    GroupBox2 = NewGroupBox(QString(), client);
+    GroupBox2->setGeometry(216, 8, 185, 89);
+    Label3 = PlaceLabel(GroupBox2, 24, 16, 38, QStringLiteral("Width : "));
+    Label_x = PlaceValueLabel(GroupBox2, 110, 16, Qt::AlignRight);
+    Label4 = PlaceLabel(GroupBox2, 24, 32, 39, QStringLiteral("Height: "));
+    Label_y = PlaceValueLabel(GroupBox2, 110, 32, Qt::AlignRight);
+    Label1 = PlaceLabel(GroupBox2, 24, 48, 41, QStringLiteral("Pixels : "));
+    Label_Pixcnt = PlaceValueLabel(GroupBox2, 110, 48, Qt::AlignRight);
+    Label2 = PlaceLabel(GroupBox2, 24, 64, 53, QStringLiteral("BGColor : "));
+    Label_Color = PlaceValueLabel(GroupBox2, 80, 64, Qt::AlignLeft);
+    Label_Colorsmp = PlaceValueLabel(GroupBox2, 128, 64, Qt::AlignLeft);
 
-    Panel1 = Place<TPanel>(this, this, 8, 8, 200, 200);
-    Panel1->SetColor(clGray);
-    Panel1->SetTabOrder(2);
-    Image1 = Place<TImage>(this, Panel1, 4, 4, 192, 192);
+    GroupBox1 = NewGroupBox(QStringLiteral("風化（右）"), client);
+    GroupBox1->setGeometry(216, 104, 185, 105);
+    TrackBar1 = PlaceSlider(GroupBox1, 80, 8, 1, 8, 1);
+    smp_r = PlaceSlider(GroupBox1, 80, 58, 1, 4, 4);
+    Label8 = PlaceLabel(GroupBox1, 8, 25, 48, QStringLiteral("風化速度"));
+    Lb_min = PlaceLabel(GroupBox1, 88, 42, 6, QStringLiteral("1"));
+    Lb_max = PlaceLabel(GroupBox1, 164, 42, 6, QStringLiteral("8"));
+    Label_FC = PlaceLabel(GroupBox1, 125, 57, 4, QString(), Qt::AlignRight);
+    Label6 = PlaceLabel(GroupBox1, 8, 66, 63, QStringLiteral("サンプリング"));
+    Label5 = PlaceLabel(GroupBox1, 40, 81, 30, QStringLiteral("レート"));
+    Label10 = PlaceLabel(GroupBox1, 88, 90, 18, QStringLiteral("1/4"));
+    Label11 = PlaceLabel(GroupBox1, 164, 90, 6, QStringLiteral("1"));
+    setTabOrder(TrackBar1, smp_r);
 
-    MainMenu1 = new TMainMenu(this);  // owned by the form
-    TMenuItem* bar = MainMenu1->Items();
-    load1 = AddItem(this, bar, "Load");
-    Effect1 = AddItem(this, bar, "Effect");
-    N1 = AddItem(this, Effect1, SettingOf(EffectKind::WeatherRight).menuCaption, 0, true);
-    N2 = AddItem(this, Effect1, SettingOf(EffectKind::WeatherLeft).menuCaption, 1, true);
-    N5 = AddItem(this, Effect1, SettingOf(EffectKind::Antlion).menuCaption, 2, true);
-    N6 = AddItem(this, Effect1, SettingOf(EffectKind::Burst).menuCaption, 3, true);
-    Filenum1 = AddItem(this, bar, "Filenum");
-    N3 = AddItem(this, Filenum1, "昇順", 0, true);
-    N4 = AddItem(this, Filenum1, "降順", 0, true);
+    Panel1 = new QFrame(client);
+    Panel1->setGeometry(8, 8, 200, 200);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    SetBackground(Panel1, ToQColor(clGray));
+    // The picture drawn unscaled from its top-left corner, clipped.
+    Image1 = new QLabel(Panel1);
+    Image1->setGeometry(4, 4, 192, 192);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->installEventFilter(this);
+
+    QMenuBar* bar = menuBar();
+    load1 = bar->addAction(QStringLiteral("Load"));
+    Effect1 = bar->addMenu(QStringLiteral("Effect"));
+    auto* effects = new QActionGroup(this);
+    N1 = AddItem(Effect1, SettingOf(EffectKind::WeatherRight).menuCaption, 0, effects);
+    N2 = AddItem(Effect1, SettingOf(EffectKind::WeatherLeft).menuCaption, 1, effects);
+    N5 = AddItem(Effect1, SettingOf(EffectKind::Antlion).menuCaption, 2, effects);
+    N6 = AddItem(Effect1, SettingOf(EffectKind::Burst).menuCaption, 3, effects);
+    Filenum1 = bar->addMenu(QStringLiteral("Filenum"));
+    auto* orders = new QActionGroup(this);
+    N3 = AddItem(Filenum1, QStringLiteral("昇順"), 0, orders);
+    N4 = AddItem(Filenum1, QStringLiteral("降順"), 0, orders);
     // What a run writes, in any combination: the BMP series as always, and
-    // for sprite makers transparent PNG frames, a GIF and a sprite sheet.
-    Output1 = AddItem(this, bar, "Output");
-    for (TMenuItem** item : {&OutputBmp, &OutputPng, &OutputGif, &OutputWebp, &OutputSheet})
-        *item = AddItem(this, Output1, "");
+    // for sprite makers transparent PNG frames, a GIF, a WebP and a sprite sheet.
+    Output1 = bar->addMenu(QStringLiteral("Output"));
+    for (QAction** item : {&OutputBmp, &OutputPng, &OutputGif, &OutputWebp, &OutputSheet})
+        *item = AddItem(Output1, QString(), 0);
     for (const auto& [item, kind] : OutputItems())
-        item->SetCaption(RowOf(kind).caption);
-    // How many times larger the PNG frames, GIF, WebP and sheet are; the tag
-    // is the factor. The BMP series is never scaled.
-    OutputScale = AddItem(this, Output1, "Scale");
-    for (int factor : {1, 2, 4, 8})
-        AddItem(this, OutputScale, "×" + std::to_string(factor), factor, true)->OnClick = [this](TObject* Sender) {
-            N3Click(Sender);
-        };
-    OutputScale->Items(0)->SetChecked(true);
-    N7 = AddItem(this, Output1, "-");
-    OutputFolder = AddItem(this, Output1, "Open output folder");
-    Run1 = AddItem(this, bar, "Run");
-    N1->SetChecked(true);
-    N3->SetChecked(true);
-    OutputBmp->SetChecked(true);
-    Run1->SetEnabled(false);
-    OutputFolder->SetEnabled(false);
-    SetMenu(MainMenu1);
+        item->setText(QString::fromUtf8(RowOf(kind).caption));
+    // How many times larger the PNG frames, GIF, WebP and sheet are. The BMP
+    // series is never scaled.
+    OutputScale = Output1->addMenu(QStringLiteral("Scale"));
+    auto* scales = new QActionGroup(this);
+    for (int factor : {1, 2, 4, 8}) {
+        QAction* item = AddItem(OutputScale, "×" + QString::number(factor), factor, scales);
+        Connect(item, &QAction::triggered, [this, item] { N3Click(item); });
+    }
+    OutputScale->actions().front()->setChecked(true);
+    N7 = Output1->addSeparator();
+    OutputFolder = Output1->addAction(QStringLiteral("Open output folder"));
+    Run1 = bar->addAction(QStringLiteral("Run"));
+    N1->setChecked(true);
+    N3->setChecked(true);
+    OutputBmp->setChecked(true);
+    Run1->setEnabled(false);
+    OutputFolder->setEnabled(false);
+    // Menus open as windows of their own, which take no font from the form.
+    for (QMenu* menu : {Effect1, Filenum1, Output1, OutputScale})
+        menu->setFont(font());
+    AnswerMenuKeys(this);
 
-    OpenDialog1 = new TOpenDialog(this);  // owned by the form
-    Timer1 = new TTimer(this);            // owned by the form
-    Timer1->SetInterval(100);
+    OpenDialog1 = new QFileDialog(this);
+    // Qt's own dialog everywhere, so that the listing follows the filters
+    // below whatever the desktop offers.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    // The listing ignores case, as file names on the desktop this tool was
+    // made for do: "*.bmp" lists FACE.BMP too.
+    OpenDialog1->setFilter(OpenDialog1->filter() & ~QDir::CaseSensitive);
+    OpenDialog1->setNameFilters({QStringLiteral("All pictures (*.bmp *.png)"), QStringLiteral("BMP pictures (*.bmp)"),
+                                 QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")});
 
-    load1->OnClick = [this](TObject* Sender) { load1Click(Sender); };
-    for (TMenuItem* item : {N1, N2, N5, N6})
-        item->OnClick = [this](TObject* Sender) { N1Click(Sender); };
-    for (TMenuItem* item : {N3, N4})
-        item->OnClick = [this](TObject* Sender) { N3Click(Sender); };
-    for (const auto& [item, kind] : OutputItems())
-        item->OnClick = [this](TObject* Sender) { OutputClick(Sender); };
-    OutputFolder->OnClick = [this](TObject* Sender) { OutputFolderClick(Sender); };
-    Run1->OnClick = [this](TObject* Sender) { Run1Click(Sender); };
-    OnDropFile = [this](TObject* Sender, const std::string& fileName) { FormDropFile(Sender, fileName); };
-    Image1->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-        Image1MouseDown(Sender, Button, Shift, X, Y);
-    };
-    TrackBar1->OnChange = [this](TObject* Sender) { TrackBar1Change(Sender); };
-    Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
+    Timer1 = new QTimer(this);
+    // A precise timer never fires a tick early; a coarse one may, by up to 5%.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->start(100);
 
-    Label_FC->SetCaption(IntToStr(TrackBar1->Position()));
-    SetWidth(420);
-    SetHeight(259);
+    Connect(load1, &QAction::triggered, [this] { load1Click(); });
+    for (QAction* item : {N1, N2, N5, N6})
+        Connect(item, &QAction::triggered, [this, item] { N1Click(item); });
+    for (QAction* item : {N3, N4})
+        Connect(item, &QAction::triggered, [this, item] { N3Click(item); });
+    Connect(OutputFolder, &QAction::triggered, [this] { OutputFolderClick(); });
+    Connect(Run1, &QAction::triggered, [this] { Run1Click(); });
+    Connect(TrackBar1, &QSlider::valueChanged, [this] { TrackBar1Change(); });
+    Connect(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+    setAcceptDrops(true);
+    // The control that had the focus last, so that it gets it back when the
+    // window is enabled again: disabling the window takes the focus from it,
+    // and the menu bar borrows it while the keyboard is in the menus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && now->window() == this && !qobject_cast<QMenuBar*>(now))
+            lastFocus_ = now;
+    });
+    WatchDestroyedFromOutside(this, [this] { WindowGone(); });
+
+    SetCaption(Label_FC, QString::number(TrackBar1->value()));
+    FixWindowSize(this, QSize(420, 259), QSize(412, 213));
 }
 
-void TForm1::TrackBar1Change(TObject*)
+void TForm1::TrackBar1Change()
 {
-    Label_FC->SetCaption(IntToStr(TrackBar1->Position()));
+    SetCaption(Label_FC, QString::number(TrackBar1->value()));
 }
 
-void TForm1::N3Click(TObject* Sender)
+void TForm1::N3Click(QAction* Sender)
 {
-    static_cast<TMenuItem*>(Sender)->SetChecked(true);
+    Sender->setChecked(true);
 }
 
-void TForm1::OutputClick(TObject* Sender)
+void TForm1::OutputFolderClick()
 {
-    auto* item = static_cast<TMenuItem*>(Sender);
-    item->SetChecked(!item->Checked());
+    OpenFolder(this, QFile::decodeName(pictureFolder_.c_str()));
 }
 
-void TForm1::OutputFolderClick(TObject*)
-{
-    ShellOpenFolder(pictureFolder_);
-}
-
-void TForm1::FormDropFile(TObject*, const std::string& fileName)
+void TForm1::FormDropFile(const std::string& fileName)
 {
     OpenPicture(fileName);
 }
 
-void TForm1::N1Click(TObject* Sender)
+void TForm1::N1Click(QAction* Sender)
 {
-    auto* item = static_cast<TMenuItem*>(Sender);
-    item->SetChecked(true);
-    const EffectSetting& row = EffectSettings[static_cast<std::size_t>(item->Tag())];
-    GroupBox1->SetCaption(row.title);
-    Label8->SetCaption(row.paramName);
+    Sender->setChecked(true);
+    const EffectSetting& row = EffectSettings[static_cast<std::size_t>(Sender->data().toInt())];
+    GroupBox1->setTitle(QString::fromUtf8(row.title));
+    SetCaption(Label8, QString::fromUtf8(row.paramName));
     // The minimum first: every row starts at 1 and ends at 3 or more, so
-    // neither value is ever refused by the range it replaces.
-    TrackBar1->SetMin(row.paramMin);
-    TrackBar1->SetMax(row.paramMax);
-    Lb_min->SetCaption(IntToStr(TrackBar1->Min()));
-    Lb_max->SetCaption(IntToStr(TrackBar1->Max()));
+    // neither value is ever refused by the range it replaces. A position
+    // outside the new range moves to its nearer end, and the slider tells.
+    TrackBar1->setMinimum(row.paramMin);
+    TrackBar1->setMaximum(row.paramMax);
+    SetCaption(Lb_min, QString::number(TrackBar1->minimum()));
+    SetCaption(Lb_max, QString::number(TrackBar1->maximum()));
 }
 
-void TForm1::load1Click(TObject*)
+void TForm1::load1Click()
 {
-    OpenDialog1->SetDefaultExt("BMP");
-    OpenDialog1->SetFileName("*.BMP");
-    OpenDialog1->SetFilter("BMP pictures|*.bmp|PNG pictures|*.png|All files|*");
-    OpenDialog1->SetInitialDir(pictureFolder_);
-    if (!OpenDialog1->Execute())
-        return;
-    OpenPicture(OpenDialog1->FileName());
+    OpenDialog1->setDefaultSuffix(QStringLiteral("BMP"));
+    // The folder first: the name below is taken relative to it.
+    OpenDialog1->setDirectory(pictureFolder_.empty() ? QDir::currentPath()
+                                                     : QFile::decodeName(pictureFolder_.c_str()));
+    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().front());
+    // The filters limit the listing; the wildcard in the name box stays as
+    // text there until the user types over it.
+    OpenDialog1->selectFile(QStringLiteral("*.BMP"));
+    if (const std::optional<std::string> chosen = ChooseFile(*OpenDialog1))
+        OpenPicture(*chosen);
 }
 
 void TForm1::OpenPicture(const std::string& fileName)
@@ -237,25 +293,25 @@ void TForm1::OpenPicture(const std::string& fileName)
     // path as they were.
     const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName);
     frameBasePath = FrameBasePathOf(fileName);
-    pictureFolder_ = ExtractFileDir(fileName);
-    OutputFolder->SetEnabled(true);
+    pictureFolder_ = QFile::encodeName(QFileInfo(QFile::decodeName(fileName.c_str())).absolutePath()).toStdString();
+    OutputFolder->setEnabled(true);
     pictureFileName = fileName;
 
-    Image1->Picture()->SetBitmap(engine.workBitmap);
+    ShowPicture();
     engine.imageWidth = engine.workBitmap.Width();
     engine.imageHeight = engine.workBitmap.Height();
-    Label_x->SetCaption(IntToStr(engine.imageWidth));
-    Label_y->SetCaption(IntToStr(engine.imageHeight));
+    SetCaption(Label_x, QString::number(engine.imageWidth));
+    SetCaption(Label_y, QString::number(engine.imageHeight));
 
     // A PNG's transparent pixels are its background; else the bottom-right pixel.
     const PictureAnalysis analysis =
         AnalysePicture(engine.workBitmap, DefaultBackgroundPixel(engine.workBitmap, info));
-    Label_x->Font()->SetColor(FontColorFor(analysis.verdict.widthTooLarge));
-    Label_y->Font()->SetColor(FontColorFor(analysis.verdict.heightTooLarge));
+    SetFontColor(Label_x, analysis.verdict.widthTooLarge);
+    SetFontColor(Label_y, analysis.verdict.heightTooLarge);
     ShowAnalysis(analysis);
 }
 
-void TForm1::Image1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y)
+void TForm1::Image1MouseDown(int X, int Y)
 {
     // Beside or below a small picture the control is empty: such a press
     // picks nothing.
@@ -269,33 +325,39 @@ void TForm1::ShowAnalysis(const PictureAnalysis& analysis)
 {
     engine.bgColor = analysis.bgColor;
     ShowBackground();
-    Label_Pixcnt->SetCaption(IntToStr(analysis.count));
-    Label_Pixcnt->Font()->SetColor(FontColorFor(analysis.verdict.countOutOfRange));
-    Run1->SetEnabled(analysis.verdict.runEnabled);
+    SetCaption(Label_Pixcnt, QString::number(analysis.count));
+    SetFontColor(Label_Pixcnt, analysis.verdict.countOutOfRange);
+    Run1->setEnabled(analysis.verdict.runEnabled);
 }
 
 void TForm1::ShowBackground()
 {
-    Label_Color->SetCaption(IntToHex(engine.bgColor, 6));
-    Label_Colorsmp->SetColor(engine.bgColor);
-    Label_Colorsmp->SetWidth(16);
+    SetCaption(Label_Color, QString::fromStdString(HexText(engine.bgColor, 6)));
+    SetBackground(Label_Colorsmp, ToQColor(engine.bgColor));
+    Label_Colorsmp->resize(16, Label_Colorsmp->height());
 }
 
-void TForm1::Run1Click(TObject*)
+void TForm1::ShowPicture()
 {
-    SetColor(clBlack);
+    Image1->setPixmap(QPixmap::fromImage(ToQImage(engine.workBitmap)));
+    emit pictureShown();
+}
+
+void TForm1::Run1Click()
+{
+    SetBackground(centralWidget(), Qt::black);
     SetEnabled(false);
 
     RunSettings settings;
-    for (TMenuItem* item : {N1, N2, N5, N6}) {
-        if (item->Checked()) {
-            settings.effect = static_cast<EffectKind>(item->Tag());
+    for (QAction* item : {N1, N2, N5, N6}) {
+        if (item->isChecked()) {
+            settings.effect = static_cast<EffectKind>(item->data().toInt());
             break;
         }
     }
-    settings.param = TrackBar1->Position();
-    settings.samplingPosition = smp_r->Position();
-    settings.order = N3->Checked() ? FrameOrder::Ascending : FrameOrder::Descending;
+    settings.param = TrackBar1->value();
+    settings.samplingPosition = smp_r->value();
+    settings.order = N3->isChecked() ? FrameOrder::Ascending : FrameOrder::Descending;
 
     RunCallbacks callbacks;
     // At most one frame per tick. The flag is a flag, not a counter: ticks
@@ -304,37 +366,38 @@ void TForm1::Run1Click(TObject*)
     // run stops here, between frames, and never inside a write.
     callbacks.waitForFrameTick = [this] {
         while (!frameTick) {
-            if (Application->Terminated())
-                Abort();
-            Application->HandleMessage();
-            if (Application->Terminated())
-                Abort();
+            if (closed_)
+                throw RunClosed{};
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (closed_)
+                throw RunClosed{};
         }
         frameTick = false;
     };
-    callbacks.showFrame = [this] { Image1->Picture()->SetBitmap(engine.workBitmap); };
+    callbacks.showFrame = [this] { ShowPicture(); };
     callbacks.loopEnded = [this] {
         SetEnabled(true);
-        SetColor(clBtnFace);
+        SetBackground(centralWidget(), QApplication::palette().color(QPalette::Button));
     };
     RunOutputs outputs;
     outputs.basePath = frameBasePath;
     for (const auto& [item, kind] : OutputItems())
-        outputs.set.*RowOf(kind).chosen = item->Checked();
-    for (int i = 0; i < OutputScale->Count(); ++i)
-        if (OutputScale->Items(i)->Checked())
-            outputs.animation.scale = OutputScale->Items(i)->Tag();
+        outputs.set.*RowOf(kind).chosen = item->isChecked();
+    for (QAction* item : OutputScale->actions())
+        if (item->isChecked())
+            outputs.animation.scale = item->data().toInt();
     try {
         RunPicture(engine, pictureFileName, settings, outputs, callbacks);
+    } catch (const RunClosed&) {
     } catch (...) {
         // The window comes back usable before the error is shown.
         SetEnabled(true);
-        SetColor(clBtnFace);
+        SetBackground(centralWidget(), QApplication::palette().color(QPalette::Button));
         throw;
     }
 }
 
-std::array<std::pair<TMenuItem*, OutputKind>, OutputKinds.size()> TForm1::OutputItems() const
+std::array<std::pair<QAction*, OutputKind>, OutputKinds.size()> TForm1::OutputItems() const
 {
     return {{{OutputBmp, OutputKind::Bmp},
              {OutputPng, OutputKind::Png},
@@ -343,7 +406,59 @@ std::array<std::pair<TMenuItem*, OutputKind>, OutputKinds.size()> TForm1::Output
              {OutputSheet, OutputKind::Sheet}}};
 }
 
-void TForm1::Timer1Timer(TObject*)
+void TForm1::Timer1Timer()
 {
     frameTick = true;
+}
+
+void TForm1::SetEnabled(bool enabled)
+{
+    if (!enabled && isEnabled())
+        focusOnEnable_ = lastFocus_;
+    setEnabled(enabled);
+    if (enabled && focusOnEnable_) {
+        if (focusOnEnable_->window() == this && focusOnEnable_->isEnabled())
+            focusOnEnable_->setFocus(Qt::OtherFocusReason);
+        focusOnEnable_ = nullptr;
+    }
+}
+
+void TForm1::WindowGone()
+{
+    closed_ = true;
+    // Leaves the event loop as soon as control gets back to it, and wakes a
+    // run that waits for its next frame.
+    QCoreApplication::exit(0);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every mouse button, with any modifier keys, picks alike.
+    if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        RunHandler(this, [this, at] { Image1MouseDown(at.x(), at.y()); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    WindowGone();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (isEnabled() && !DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (!isEnabled() || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    RunHandler(this, [this, name = QFile::encodeName(path).toStdString()] { FormDropFile(name); });
 }

@@ -1,4 +1,7 @@
+#include "app/QtHelpers.h"
 #include "app/Unit1.h"
+
+#include <QApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -16,20 +19,23 @@ int main(int argc, char* argv[])
                     "Opens the window; a BMP or PNG picture named here is loaded as if chosen with Load.\n");
         return 0;
     }
-    TApplication application(argc, argv);
-    try {
-        Application->Initialize();
-        Application->SetTitle("ぽにゃらん");
-        Application->CreateForm(Form1);
+    QApplication application(argc, argv);
+    // The program ends with its window, not with its last window: an error
+    // box closed after the window does not end it twice.
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetErrorBoxTitle(QStringLiteral("ぽにゃらん"));
+    RunHandler(nullptr, [&] {
+        TForm1 form;
+        Form1 = &form;
+        form.show();
         // A picture named on the command line loads as if chosen with Load,
         // once the window stands.
         if (argc > 1) {
             const std::string fileName = argv[1];
-            Application->Queue([fileName] { Form1->OpenPicture(fileName); });
+            RunWhenOnScreen(&form, [fileName] { Form1->OpenPicture(fileName); });
         }
-        Application->Run();
-    } catch (const Exception& E) {
-        Application->ShowException(E);
-    }
+        QApplication::exec();
+        Form1 = nullptr;
+    });
     return 0;
 }

@@ -7,10 +7,11 @@
 // QT_QPA_PLATFORM=offscreen). The picture is all foreground but its
 // bottom-right pixel; the effect is weathering to the right, slider at 1.
 
-#include "app/Unit1.h"
+#include "app/QtHelpers.h"
 #include "app/Unit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -36,11 +37,11 @@ int main(int argc, char* argv[])
 {
     const int width = argc > 2 ? std::atoi(argv[1]) : 160;
     const int height = argc > 2 ? std::atoi(argv[2]) : 25;
-    TApplication application(argc, argv);
-    Application->Initialize();
-    Application->SetTitle("ぽにゃらん");
-    Application->CreateForm(Form1);
-    Form1->Show();
+    QApplication application(argc, argv);
+    SetErrorBoxTitle(QStringLiteral("ぽにゃらん"));
+    TForm1 form;
+    Form1 = &form;
+    form.show();
 
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/sprite.bmp").toStdString();
@@ -55,16 +56,16 @@ int main(int argc, char* argv[])
         picture.SaveToFile(path);
     }
     Form1->OpenPicture(path);
-    if (!Form1->Run1->Enabled()) {
+    if (!Form1->Run1->isEnabled()) {
         std::fprintf(stderr, "the picture may not run (%d x %d)\n", width, height);
         return 1;
     }
-    Application->ProcessMessages();
+    QCoreApplication::processEvents();
 
     QElapsedTimer wall;
     const double cpuBefore = CpuSeconds();
     wall.start();
-    Form1->Run1->Action()->trigger();
+    Form1->Run1->trigger();
     const double cpu = CpuSeconds() - cpuBefore;
     const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     const auto frames = QDir(dir.path()).entryList({"sprite_*.bmp"}, QDir::Files).size();

@@ -1,26 +1,27 @@
 #pragma once
 
 // Shared by the window tests: a QtTest main that brings up the application
-// object first, and small pictures written as BMP files.
+// as the program does, and small pictures written as BMP files.
 
+#include "app/QtHelpers.h"
 #include "platform/Bitmap.h"
-#include "platform/vcl/Forms.h"
 
+#include <QApplication>
 #include <QtTest>
 
 #include <string>
 #include <vector>
 
-// Every window test program runs under one application object, as the
-// program does.
-#define PONYARAN_QTEST_MAIN(TestClass)                \
-    int main(int argc, char** argv)                   \
-    {                                                 \
-        TApplication application(argc, argv);         \
-        application.Initialize();                     \
-        application.SetTitle("ぽにゃらん");           \
-        TestClass test;                               \
-        return QTest::qExec(&test, argc, argv);       \
+// Every window test program runs under one application, set up as the
+// program sets it up.
+#define PONYARAN_QTEST_MAIN(TestClass)                       \
+    int main(int argc, char** argv)                          \
+    {                                                        \
+        QApplication application(argc, argv);                \
+        QApplication::setQuitOnLastWindowClosed(false);      \
+        SetErrorBoxTitle(QStringLiteral("ぽにゃらん"));      \
+        TestClass test;                                      \
+        return QTest::qExec(&test, argc, argv);              \
     }
 
 // A width x height picture in the background colour whose first `foreground`

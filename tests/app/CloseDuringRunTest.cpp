@@ -9,6 +9,8 @@
 #include "app/Unit1.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,12 +28,12 @@ void EndWindow()
     // Qt's X11 platform passes it to the native event filters.
     xcb_destroy_notify_event_t event{};
     event.response_type = XCB_DESTROY_NOTIFY;
-    event.event = static_cast<xcb_window_t>(Form1->Widget()->internalWinId());
+    event.event = static_cast<xcb_window_t>(Form1->internalWinId());
     event.window = event.event;
     qintptr result = 0;
     QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
 #else
-    Form1->Close();
+    Form1->close();
 #endif
 }
 
@@ -47,40 +49,40 @@ private slots:
         const std::string path = WriteRunPicture(dir.path(), "close.bmp");
 
         QStringList shown;
-        Application->SetMessageBoxHookForTesting([&](const std::string& caption, const std::string& text) {
-            shown.append(QString::fromStdString(caption + "|" + text));
-        });
-        Application->CreateForm(Form1);
-        QCOMPARE(static_cast<TForm*>(Form1), Application->MainForm());
-        Form1->N6->Action()->trigger();
-        Form1->TrackBar1->SetPosition(3);
-        Form1->smp_r->SetPosition(4);
+        SetErrorBoxHookForTesting([&](const QString& caption, const QString& text) { shown.append(caption + "|" + text); });
+        TForm1 form;
+        Form1 = &form;
+        form.N6->trigger();
+        form.TrackBar1->setValue(3);
+        form.smp_r->setValue(4);
 
         int frames = 0;
-        Form1->Image1->Picture()->OnChange = [&](TObject*) {
+        QObject::connect(&form, &TForm1::pictureShown, [&] {
             // The user closes the window after the second frame, while the
             // run waits for the next tick.
-            if (!Form1->Enabled() && ++frames == 2)
+            if (!form.isEnabled() && ++frames == 2)
                 QTimer::singleShot(20, [] { EndWindow(); });
-        };
-        Application->Queue([path] {
+        });
+        // As the program's entry queues a picture named on its command line.
+        RunWhenOnScreen(&form, [path] {
             Form1->OpenPicture(path);
             // Run is chosen as an event of its own, as the user's click is.
-            QTimer::singleShot(0, [] { Form1->Run1->Action()->trigger(); });
+            QTimer::singleShot(0, [] { Form1->Run1->trigger(); });
         });
         // A program that missed the end would wait for ever: the test gives up.
         bool gaveUp = false;
         QTimer::singleShot(30000, [&] {
             gaveUp = true;
-            Application->Terminate();
+            Form1->close();
         });
-        Application->Run();  // returns: the program would end here
+        form.show();
+        QApplication::exec();  // returns: the program would end here
 
         QVERIFY(!gaveUp);
-        QVERIFY(Application->Terminated());
+        QVERIFY(form.Closed());
         QCOMPARE(shown, QStringList());
 #ifndef DESTROYED_FROM_OUTSIDE
-        QVERIFY(!Form1->Visible());
+        QVERIFY(!form.isVisible());
 #endif
         const QStringList files = FilesIn(dir.path());
         // The two frames shown, each written whole, and nothing else.
@@ -88,6 +90,7 @@ private slots:
         TBitmap frame;
         frame.LoadFromFile((dir.path() + "/close_001.bmp").toStdString());
         QCOMPARE(frame.Width(), 12);
+        Form1 = nullptr;
     }
 };
 

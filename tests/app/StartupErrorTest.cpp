@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <optional>
 
@@ -20,12 +21,13 @@ private slots:
     {
         QTemporaryDir dir;
         const std::string missing = (dir.path() + "/missing.bmp").toStdString();
-        Application->CreateForm(Form1);
+        TForm1 form;
+        Form1 = &form;
         // Away from the screen's corner, so that a box centred over the
         // window is not pushed back onto the screen.
-        Form1->SetBounds(200, 150, Form1->Width(), Form1->Height());
+        form.move(200, 150);
         // As the program's entry queues a picture named on its command line.
-        Application->Queue([missing] { Form1->OpenPicture(missing); });
+        RunWhenOnScreen(&form, [missing] { Form1->OpenPicture(missing); });
 
         struct Seen {
             QWidget* parent;
@@ -41,16 +43,18 @@ private slots:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || seen)
                 return;
-            seen = Seen{box->parentWidget(), Form1->OnScreen(), box->frameGeometry().center(),
-                        Form1->Widget()->frameGeometry().center(), box->text()};
+            seen = Seen{box->parentWidget(), form.windowHandle() && form.windowHandle()->isExposed(),
+                        box->frameGeometry().center(), form.frameGeometry().center(), box->text()};
             box->accept();
-            Application->Terminate();
+            QCoreApplication::exit(0);
         });
         look.start();
-        Application->Run();
+        form.show();
+        QApplication::exec();
+        Form1 = nullptr;
 
         QVERIFY(seen);
-        QCOMPARE(seen->parent, Form1->Widget());
+        QCOMPARE(seen->parent, static_cast<QWidget*>(&form));
         QVERIFY(seen->windowOnScreen);
         QVERIFY2(seen->text.contains("missing.bmp"), qPrintable(seen->text));
         const QPoint offset = seen->boxCentre - seen->windowCentre;

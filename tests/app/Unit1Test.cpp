@@ -11,11 +11,17 @@
 #include "runloop/RunLoop.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include <QActionGroup>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -40,9 +46,36 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-bool IsRed(TLabel* label)
+QColor FontColor(const QLabel* label)
 {
-    return label->Font()->Color() == clRed;
+    return label->palette().color(QPalette::WindowText);
+}
+
+bool IsRed(const QLabel* label)
+{
+    return FontColor(label) == QColor(255, 0, 0);
+}
+
+// The colour a control paints its own background in.
+QColor Background(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Window);
+}
+
+QColor ButtonFace()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
+
+QColor WindowText()
+{
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
+// The colour of the window's client area.
+QColor WindowColor(TForm1* form)
+{
+    return Background(form->centralWidget());
 }
 
 bool SamePixels(const TBitmap& a, const TBitmap& b)
@@ -50,14 +83,28 @@ bool SamePixels(const TBitmap& a, const TBitmap& b)
     return a.Width() == b.Width() && a.Height() == b.Height() && a.Pixels() == b.Pixels();
 }
 
+// What Image1 shows, as the bitmap's pixels.
+QImage Shown(TForm1* form)
+{
+    return form->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool Shows(TForm1* form, const TBitmap& bitmap)
+{
+    return Shown(form) == ToQImage(bitmap);
+}
+
+// The text in the file dialog's name box.
+QString NameBox(const QFileDialog& dialog)
+{
+    const auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return box ? box->text() : QStringLiteral("no name box");
+}
+
 }  // namespace
 
 class Unit1Test : public QObject {
     Q_OBJECT
-
-public slots:
-    // Receives what the desktop would be asked to open.
-    void openUrl(const QUrl& url) { opened_.append(url); }
 
 private:
     std::unique_ptr<TForm1> form_;
@@ -67,14 +114,13 @@ private:
     std::optional<std::string> answer_;
     QStringList dialogSettings_;
     QStringList dialogFolders_;  // the folder each Load dialog opened in
-    QList<QUrl> opened_;
 
     TForm1* form() { return form_.get(); }
 
     void Load(const std::string& path)
     {
         answer_ = path;
-        form()->load1->Action()->trigger();
+        form()->load1->trigger();
     }
 
     std::string Write(const QString& name, int width, int height, int foreground,
@@ -85,7 +131,7 @@ private:
         return WritePicture(folder_.path(), name, picture);
     }
 
-    std::map<QString, TControl*> Controls()
+    std::map<QString, QWidget*> Controls()
     {
         TForm1* f = form();
         return {{"Panel1", f->Panel1},       {"Image1", f->Image1},       {"GroupBox2", f->GroupBox2},
@@ -98,7 +144,7 @@ private:
                 {"Label10", f->Label10},     {"Label11", f->Label11}};
     }
 
-    std::map<QString, TMenuItem*> Items()
+    std::map<QString, QAction*> Items()
     {
         TForm1* f = form();
         return {{"N1", f->N1}, {"N2", f->N2}, {"N5", f->N5}, {"N6", f->N6}, {"N3", f->N3}, {"N4", f->N4}};
@@ -109,16 +155,15 @@ private:
     {
         TForm1* f = form();
         QStringList s;
-        for (TLabel* label : {f->Label_x, f->Label_y, f->Label_Pixcnt, f->Label_Color, f->Label_FC})
-            s << Q(label->Caption()) << QString::number(label->Font()->Color());
-        s << QString::number(f->Label_Colorsmp->Color()) << QString::number(f->Label_Colorsmp->Width());
-        s << QString::number(f->Run1->Enabled()) << QString::number(form()->engine.imageWidth) << QString::number(form()->engine.imageHeight)
+        for (QLabel* label : {f->Label_x, f->Label_y, f->Label_Pixcnt, f->Label_Color, f->Label_FC})
+            s << label->text() << FontColor(label).name();
+        s << Background(f->Label_Colorsmp).name() << QString::number(f->Label_Colorsmp->width());
+        s << QString::number(f->Run1->isEnabled()) << QString::number(form()->engine.imageWidth) << QString::number(form()->engine.imageHeight)
           << QString::number(form()->engine.bgColor) << Q(form()->frameBasePath);
         s << QString::number(qHash(QByteArray(reinterpret_cast<const char*>(form()->engine.workBitmap.Pixels().data()),
                                               static_cast<qsizetype>(form()->engine.workBitmap.Pixels().size() * 4))));
-        s << QString::number(qHash(QByteArray(
-            reinterpret_cast<const char*>(f->Image1->Picture()->Bitmap().Pixels().data()),
-            static_cast<qsizetype>(f->Image1->Picture()->Bitmap().Pixels().size() * 4))));
+        const QImage shown = Shown(f);
+        s << QString::number(qHash(QByteArray(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes())));
         return s;
     }
 
@@ -126,17 +171,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(folder_.isValid());
-        TOpenDialog::SetExecuteHookForTesting([this](TOpenDialog& dialog) {
-            dialogSettings_.append(Q(dialog.DefaultExt() + " " + dialog.FileName()));
-            dialogFolders_.append(dialog.CreateDialog()->directory().absolutePath());
-            if (!answer_)
-                return false;
-            dialog.SetFileName(*answer_);
-            return true;
+        SetFileDialogHookForTesting([this](QFileDialog& dialog) -> std::optional<std::string> {
+            dialogSettings_.append(dialog.defaultSuffix() + " " + NameBox(dialog));
+            dialogFolders_.append(dialog.directory().absolutePath());
+            return answer_;
         });
-        Application->SetMessageBoxHookForTesting([this](const std::string& caption, const std::string& text) {
-            shown_.append(Q(caption + "|" + text));
-        });
+        SetErrorBoxHookForTesting([this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
     }
 
     void init()
@@ -144,9 +184,8 @@ private slots:
         shown_.clear();
         dialogSettings_.clear();
         dialogFolders_.clear();
-        opened_.clear();
         answer_.reset();
-        form_ = std::make_unique<TForm1>(nullptr);
+        form_ = std::make_unique<TForm1>();
     }
 
     void cleanup() { form_.reset(); }
@@ -156,50 +195,50 @@ private slots:
     void starts_with_the_designed_state()
     {
         TForm1* f = form();
-        QCOMPARE(Q(f->Caption()), QStringLiteral("ぽにゃらん ver1.0"));
-        QCOMPARE(Q(f->Label_FC->Caption()), QStringLiteral("1"));
-        QCOMPARE(Q(f->Lb_min->Caption()), QStringLiteral("1"));
-        QCOMPARE(Q(f->Lb_max->Caption()), QStringLiteral("8"));
-        QCOMPARE(Q(f->GroupBox1->Caption()), QStringLiteral("風化（右）"));
-        QCOMPARE(Q(f->Label8->Caption()), QStringLiteral("風化速度"));
-        QVERIFY(!f->Run1->Enabled());
-        QVERIFY(f->N1->Checked() && f->N3->Checked());
-        QVERIFY(!f->N2->Checked() && !f->N5->Checked() && !f->N6->Checked() && !f->N4->Checked());
-        QCOMPARE(f->TrackBar1->Min(), 1);
-        QCOMPARE(f->TrackBar1->Max(), 8);
-        QCOMPARE(f->TrackBar1->Position(), 1);
-        QCOMPARE(f->smp_r->Min(), 1);
-        QCOMPARE(f->smp_r->Max(), 4);
-        QCOMPARE(f->smp_r->Position(), 4);
-        for (TTrackBar* bar : {f->TrackBar1, f->smp_r}) {
-            QCOMPARE(bar->Frequency(), 1);
-            QCOMPARE(bar->TickMarks(), TTickMark::tmBottomRight);
+        QCOMPARE(f->windowTitle(), QStringLiteral("ぽにゃらん ver1.0"));
+        QCOMPARE(f->Label_FC->text(), QStringLiteral("1"));
+        QCOMPARE(f->Lb_min->text(), QStringLiteral("1"));
+        QCOMPARE(f->Lb_max->text(), QStringLiteral("8"));
+        QCOMPARE(f->GroupBox1->title(), QStringLiteral("風化（右）"));
+        QCOMPARE(f->Label8->text(), QStringLiteral("風化速度"));
+        QVERIFY(!f->Run1->isEnabled());
+        QVERIFY(f->N1->isChecked() && f->N3->isChecked());
+        QVERIFY(!f->N2->isChecked() && !f->N5->isChecked() && !f->N6->isChecked() && !f->N4->isChecked());
+        QCOMPARE(f->TrackBar1->minimum(), 1);
+        QCOMPARE(f->TrackBar1->maximum(), 8);
+        QCOMPARE(f->TrackBar1->value(), 1);
+        QCOMPARE(f->smp_r->minimum(), 1);
+        QCOMPARE(f->smp_r->maximum(), 4);
+        QCOMPARE(f->smp_r->value(), 4);
+        for (QSlider* bar : {f->TrackBar1, f->smp_r}) {
+            QCOMPARE(bar->tickInterval(), 1);
+            QCOMPARE(bar->tickPosition(), QSlider::TicksBelow);
         }
-        for (TLabel* label : {f->Label_x, f->Label_y, f->Label_Pixcnt, f->Label_Color})
-            QCOMPARE(Q(label->Caption()), QString());
-        QCOMPARE(f->Image1->Picture()->Bitmap().Width(), 0);
-        QCOMPARE(f->Timer1->Interval(), 100);
-        QVERIFY(f->Timer1->Enabled());
-        QCOMPARE(f->Color(), clBtnFace);
+        for (QLabel* label : {f->Label_x, f->Label_y, f->Label_Pixcnt, f->Label_Color})
+            QCOMPARE(label->text(), QString());
+        QVERIFY(f->Image1->pixmap().isNull());
+        QCOMPARE(f->Timer1->interval(), 100);
+        QVERIFY(f->Timer1->isActive());
+        QCOMPARE(WindowColor(f), ButtonFace());
     }
 
     void menu_bar_reads_as_designed()
     {
         TForm1* f = form();
         QStringList bar;
-        for (QAction* action : f->MenuBar()->actions())
+        for (QAction* action : f->menuBar()->actions())
             bar << action->text();
         QCOMPARE(bar, (QStringList{"Load", "Effect", "Filenum", "Output", "Run"}));
         const std::map<QString, std::pair<QString, int>> items{
             {"N1", {"風化（右）", 0}}, {"N2", {"風化（左）", 1}}, {"N5", {"蟻地獄", 2}},
             {"N6", {"破裂", 3}},       {"N3", {"昇順", 0}},       {"N4", {"降順", 0}}};
         for (const auto& [name, item] : Items()) {
-            QCOMPARE(Q(item->Caption()), items.at(name).first);
-            QCOMPARE(item->Tag(), items.at(name).second);
-            QVERIFY(item->RadioItem());
+            QCOMPARE(item->text(), items.at(name).first);
+            QCOMPARE(item->data().toInt(), items.at(name).second);
+            QVERIFY(item->actionGroup() && item->actionGroup()->isExclusive());
         }
-        QCOMPARE(f->N1->Parent(), f->Effect1);
-        QCOMPARE(f->N4->Parent(), f->Filenum1);
+        QCOMPARE(f->N1->parent(), static_cast<QObject*>(f->Effect1));
+        QCOMPARE(f->N4->parent(), static_cast<QObject*>(f->Filenum1));
     }
 
     void controls_stand_where_designed_data()
@@ -239,65 +278,63 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, bounds);
         QFETCH(int, edges);
-        std::map<QString, TControl*> controls = Controls();
-        TControl* control = controls.at(name);
-        TWinControl* expectedParent = parent.isEmpty() ? form() : dynamic_cast<TWinControl*>(controls.at(parent));
-        QCOMPARE(control->Parent(), expectedParent);
-        QCOMPARE(control->Top(), bounds.top());
+        std::map<QString, QWidget*> controls = Controls();
+        QWidget* control = controls.at(name);
+        QWidget* expectedParent = parent.isEmpty() ? form()->centralWidget() : controls.at(parent);
+        QCOMPARE(control->parentWidget(), expectedParent);
+        QCOMPARE(control->y(), bounds.top());
         if (edges == 0) {
-            QCOMPARE(QRect(control->Left(), control->Top(), control->Width(), control->Height()), bounds);
+            QCOMPARE(control->geometry(), bounds);
         } else if (edges == 1) {
-            QCOMPARE(control->Left(), bounds.left());
+            QCOMPARE(control->x(), bounds.left());
         } else {
-            QCOMPARE(control->Left() + control->Width(), bounds.left() + bounds.width());
+            QCOMPARE(control->x() + control->width(), bounds.left() + bounds.width());
         }
     }
 
     void every_control_is_fully_visible()
     {
-        form()->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(form()->Widget()));
-        QVERIFY(form()->ClientWidth() >= 412);
-        QVERIFY(form()->ClientHeight() >= 213);
-        QVERIFY(form()->ClientWidget()->width() >= 412);
-        QVERIFY(form()->ClientWidget()->height() >= 213);
+        form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form()));
+        QVERIFY(form()->centralWidget()->width() >= 412);
+        QVERIFY(form()->centralWidget()->height() >= 213);
         for (const auto& [name, control] : Controls()) {
-            const QRect area = control->Parent()->ClientWidget()->rect();
-            const QRect bounds(control->Left(), control->Top(), control->Width(), control->Height());
+            const QRect area = control->parentWidget()->rect();
+            const QRect bounds = control->geometry();
             QVERIFY2(area.contains(bounds), qPrintable(name));
-            QVERIFY2(control->Widget()->isVisible(), qPrintable(name));
-            if (auto* label = dynamic_cast<TLabel*>(control)) {
-                const QFontMetrics metrics(label->Widget()->font());
-                QVERIFY2(label->Width() >= metrics.horizontalAdvance(Q(label->Caption())), qPrintable(name));
+            QVERIFY2(control->isVisible(), qPrintable(name));
+            if (auto* label = qobject_cast<QLabel*>(control)) {
+                const QFontMetrics metrics(label->font());
+                QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()), qPrintable(name));
             }
         }
     }
 
     void window_is_fixed_at_its_outer_size()
     {
-        form()->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(form()->Widget()));
-        QCOMPARE(form()->Width(), 420);
-        QCOMPARE(form()->Height(), 259);
-        QCOMPARE(form()->Widget()->minimumSize(), form()->Widget()->maximumSize());
-        const Qt::WindowFlags flags = form()->Widget()->windowFlags();
+        form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form()));
+        QCOMPARE(form()->frameGeometry().size(), QSize(420, 259));
+        QCOMPARE(form()->minimumSize(), form()->maximumSize());
+        const Qt::WindowFlags flags = form()->windowFlags();
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(flags & Qt::WindowCloseButtonHint);
     }
 
-    void tab_order_runs_through_the_sliders()
+    void tab_runs_through_the_sliders()
     {
-        const std::vector<QWidget*> chain = form()->FocusChain();
-        QCOMPARE(chain, (std::vector<QWidget*>{form()->TrackBar1->Widget(), form()->smp_r->Widget()}));
-        QCOMPARE(form()->GroupBox2->TabOrder(), 0);
-        QCOMPARE(form()->GroupBox1->TabOrder(), 1);
-        QCOMPARE(form()->Panel1->TabOrder(), 2);
+        TForm1* f = form();
+        ShowWithFocusOn(f->TrackBar1);
+        QTest::keyClick(f->TrackBar1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f->smp_r);
+        QTest::keyClick(f->smp_r, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f->TrackBar1);
     }
 
     void japanese_captions_are_drawn_with_a_japanese_font()
     {
-        const QFont font = form()->Label6->Widget()->font();
+        const QFont font = form()->Label6->font();
         QCOMPARE(font.pixelSize(), 12);
         const QString family = QFontInfo(font).family();
         QVERIFY2(QFontDatabase::families(QFontDatabase::Japanese).contains(family), qPrintable(family));
@@ -313,12 +350,12 @@ private slots:
     void slider_shows_its_position()
     {
         TForm1* f = form();
-        f->TrackBar1->SetPosition(5);
-        QCOMPARE(Q(f->Label_FC->Caption()), QStringLiteral("5"));
-        static_cast<QSlider*>(f->TrackBar1->Widget())->setValue(7);  // as a drag does
-        QCOMPARE(Q(f->Label_FC->Caption()), QStringLiteral("7"));
+        f->TrackBar1->setValue(5);
+        QCOMPARE(f->Label_FC->text(), QStringLiteral("5"));
+        static_cast<QSlider*>(f->TrackBar1)->setValue(7);  // as a drag does
+        QCOMPARE(f->Label_FC->text(), QStringLiteral("7"));
         const QStringList before = Snapshot();
-        f->smp_r->SetPosition(2);
+        f->smp_r->setValue(2);
         QCOMPARE(Snapshot(), before);
     }
 
@@ -336,14 +373,14 @@ private slots:
     {
         QFETCH(QStringList, clicks);
         QFETCH(bool, ascending);
-        std::map<QString, TMenuItem*> items = Items();
+        std::map<QString, QAction*> items = Items();
         for (const QString& name : clicks)
-            items.at(name)->Action()->trigger();
-        QCOMPARE(form()->N3->Checked(), ascending);
-        QCOMPARE(form()->N4->Checked(), !ascending);
-        QCOMPARE(form()->N3->Action()->isChecked(), ascending);
-        QVERIFY(form()->N1->Checked());
-        QVERIFY(!form()->N2->Checked() && !form()->N5->Checked() && !form()->N6->Checked());
+            items.at(name)->trigger();
+        QCOMPARE(form()->N3->isChecked(), ascending);
+        QCOMPARE(form()->N4->isChecked(), !ascending);
+        QCOMPARE(form()->N3->isChecked(), ascending);
+        QVERIFY(form()->N1->isChecked());
+        QVERIFY(!form()->N2->isChecked() && !form()->N5->isChecked() && !form()->N6->isChecked());
     }
 
     void effect_items_set_up_the_panel_data()
@@ -373,25 +410,25 @@ private slots:
         QFETCH(int, max);
         QFETCH(int, expectedPosition);
         TForm1* f = form();
-        std::map<QString, TMenuItem*> items = Items();
+        std::map<QString, QAction*> items = Items();
         if (!before.isEmpty())
-            items.at(before)->Action()->trigger();
-        f->TrackBar1->SetPosition(position);
-        items.at(chosen)->Action()->trigger();
-        QCOMPARE(Q(f->GroupBox1->Caption()), groupCaption);
-        QCOMPARE(Q(f->Label8->Caption()), paramCaption);
-        QCOMPARE(f->TrackBar1->Min(), 1);
-        QCOMPARE(f->TrackBar1->Max(), max);
-        QCOMPARE(f->TrackBar1->Position(), expectedPosition);
-        QCOMPARE(Q(f->Lb_min->Caption()), QStringLiteral("1"));
-        QCOMPARE(Q(f->Lb_max->Caption()), QString::number(max));
-        QCOMPARE(Q(f->Label_FC->Caption()), QString::number(expectedPosition));
+            items.at(before)->trigger();
+        f->TrackBar1->setValue(position);
+        items.at(chosen)->trigger();
+        QCOMPARE(f->GroupBox1->title(), groupCaption);
+        QCOMPARE(f->Label8->text(), paramCaption);
+        QCOMPARE(f->TrackBar1->minimum(), 1);
+        QCOMPARE(f->TrackBar1->maximum(), max);
+        QCOMPARE(f->TrackBar1->value(), expectedPosition);
+        QCOMPARE(f->Lb_min->text(), QStringLiteral("1"));
+        QCOMPARE(f->Lb_max->text(), QString::number(max));
+        QCOMPARE(f->Label_FC->text(), QString::number(expectedPosition));
         int ticked = 0;
-        for (TMenuItem* item : {f->N1, f->N2, f->N5, f->N6})
-            ticked += item->Checked() ? 1 : 0;
+        for (QAction* item : {f->N1, f->N2, f->N5, f->N6})
+            ticked += item->isChecked() ? 1 : 0;
         QCOMPARE(ticked, 1);
-        QVERIFY(items.at(chosen)->Checked());
-        QVERIFY(f->N3->Checked());
+        QVERIFY(items.at(chosen)->isChecked());
+        QVERIFY(f->N3->isChecked());
     }
 
     void effect_table_captions_are_five_characters()
@@ -443,18 +480,18 @@ private slots:
         QCOMPARE(form()->engine.imageHeight, height);
         QCOMPARE(form()->engine.bgColor, background);
         QCOMPARE(Q(form()->frameBasePath), Q(path).chopped(4));
-        QCOMPARE(Q(f->Label_x->Caption()), QString::number(width));
-        QCOMPARE(Q(f->Label_y->Caption()), QString::number(height));
-        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QString::number(foreground));
-        QCOMPARE(Q(f->Label_Color->Caption()), QStringLiteral("563412"));
-        QCOMPARE(f->Label_Colorsmp->Color(), background);
-        QCOMPARE(f->Label_Colorsmp->Width(), 16);
+        QCOMPARE(f->Label_x->text(), QString::number(width));
+        QCOMPARE(f->Label_y->text(), QString::number(height));
+        QCOMPARE(f->Label_Pixcnt->text(), QString::number(foreground));
+        QCOMPARE(f->Label_Color->text(), QStringLiteral("563412"));
+        QCOMPARE(Background(f->Label_Colorsmp), ToQColor(background));
+        QCOMPARE(f->Label_Colorsmp->width(), 16);
         QCOMPARE(IsRed(f->Label_x), widthRed);
         QCOMPARE(IsRed(f->Label_y), heightRed);
         QCOMPARE(IsRed(f->Label_Pixcnt), countRed);
-        QCOMPARE(f->Label_Pixcnt->Font()->Color(), countRed ? clRed : clWindowText);
-        QCOMPARE(f->Run1->Enabled(), runEnabled);
-        QVERIFY(SamePixels(f->Image1->Picture()->Bitmap(), form()->engine.workBitmap));
+        QCOMPARE(FontColor(f->Label_Pixcnt), countRed ? QColor(255, 0, 0) : WindowText());
+        QCOMPARE(f->Run1->isEnabled(), runEnabled);
+        QVERIFY(Shows(f, form()->engine.workBitmap));
         QVERIFY(SamePixels(form()->engine.pristineBitmap, form()->engine.workBitmap));
     }
 
@@ -462,7 +499,7 @@ private slots:
     {
         Load(Write("first.bmp", 4, 4, 3));
         answer_.reset();
-        form()->load1->Action()->trigger();  // cancelled
+        form()->load1->trigger();  // cancelled
         Load(Write("second.bmp", 4, 4, 3));
         QCOMPARE(dialogSettings_, (QStringList{"BMP *.BMP", "BMP *.BMP", "BMP *.BMP"}));
     }
@@ -472,7 +509,7 @@ private slots:
         Load(Write("kept.bmp", 6, 5, 7));
         const QStringList before = Snapshot();
         answer_.reset();
-        form()->load1->Action()->trigger();
+        form()->load1->trigger();
         QCOMPARE(Snapshot(), before);
         QCOMPARE(shown_, QStringList());
     }
@@ -537,16 +574,37 @@ private slots:
         return path.toStdString();
     }
 
-    void load_offers_bmp_png_and_all_files_and_opens_on_bmp()
+    // What the Load dialog lists in `folder`, sorted.
+    static QStringList Listed(QFileDialog& dialog)
     {
-        TForm1* f = form();
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        if (!list)
+            return {"no list"};
+        QStringList names;
+        QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+            names.append(model->index(row, 0, list->rootIndex()).data().toString());
+        names.sort();
+        return names;
+    }
+
+    void load_dialog_lists_every_picture_the_tool_reads()
+    {
+        QTemporaryDir folder;
+        for (const char* name : {"LOUD.BMP", "Mixed.Bmp", "sprite.png", "SHOUT.PNG", "note.txt"}) {
+            QFile file(folder.path() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Load(WriteRunPicture(folder.path(), "face.bmp"));
         answer_.reset();
-        f->load1->Action()->trigger();
-        const std::unique_ptr<QFileDialog> dialog = f->OpenDialog1->CreateDialog();
-        QCOMPARE(dialog->nameFilters(),
-                 (QStringList{"BMP pictures (*.bmp)", "PNG pictures (*.png)", "All files (*)"}));
-        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("BMP pictures (*.bmp)"));
-        QCOMPARE(dialogSettings_, QStringList{"BMP *.BMP"});
+        form()->load1->trigger();
+        QFileDialog& dialog = *form()->OpenDialog1;
+        QCOMPARE(dialog.nameFilters(), (QStringList{"All pictures (*.bmp *.png)", "BMP pictures (*.bmp)",
+                                                    "PNG pictures (*.png)", "All files (*)"}));
+        QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("All pictures (*.bmp *.png)"));
+        QCOMPARE(dialog.defaultSuffix(), QStringLiteral("BMP"));
+        QCOMPARE(NameBox(dialog), QStringLiteral("*.BMP"));
+        QTRY_COMPARE(Listed(dialog), (QStringList{"LOUD.BMP", "Mixed.Bmp", "SHOUT.PNG", "face.bmp", "sprite.png"}));
     }
 
     void transparent_png_loads_with_its_transparent_pixels_as_background()
@@ -555,14 +613,14 @@ private slots:
         TForm1* f = form();
         QCOMPARE(shown_, QStringList());
         QCOMPARE(form()->engine.bgColor, TColor{0xFF00FF});
-        QCOMPARE(Q(f->Label_Color->Caption()), QStringLiteral("FF00FF"));
-        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QStringLiteral("12"));
-        QVERIFY(f->Run1->Enabled());
+        QCOMPARE(f->Label_Color->text(), QStringLiteral("FF00FF"));
+        QCOMPARE(f->Label_Pixcnt->text(), QStringLiteral("12"));
+        QVERIFY(f->Run1->isEnabled());
         QCOMPARE(Q(form()->frameBasePath), folder_.path() + "/sprite");
         // A press still picks any pixel's colour.
-        f->Image1MouseDown(f->Image1, TMouseButton::mbLeft, {}, 3, 2);
+        f->Image1MouseDown(3, 2);
         QCOMPARE(form()->engine.bgColor, RGBColor(200, 40, 10));
-        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QStringLiteral("68"));
+        QCOMPARE(f->Label_Pixcnt->text(), QStringLiteral("68"));
     }
 
     void dropped_file_loads_like_load()
@@ -584,28 +642,28 @@ private slots:
             QApplication::sendEvent(window, &drop);
             return drop.isAccepted();
         };
-        QVERIFY(dropOn(f->Widget()));
+        QVERIFY(dropOn(f));
         QCOMPARE(Snapshot(), loaded);
 
         // A disabled window, as during a run, takes no drop.
         init();
-        form()->SetEnabled(false);
-        QVERIFY(!dropOn(form()->Widget()));
+        form()->setEnabled(false);
+        QVERIFY(!dropOn(form()));
         QCOMPARE(form()->engine.imageWidth, 0);
     }
 
     void output_items_tick_on_their_own()
     {
         TForm1* f = form();
-        QVERIFY(f->OutputBmp->Checked());
-        QVERIFY(!f->OutputPng->Checked() && !f->OutputGif->Checked() && !f->OutputSheet->Checked());
-        f->OutputPng->Action()->trigger();
-        f->OutputBmp->Action()->trigger();
-        QVERIFY(f->OutputPng->Checked());
-        QVERIFY(!f->OutputBmp->Checked());
-        QVERIFY(f->N1->Checked() && f->N3->Checked());  // the radio groups keep their ticks
-        f->OutputPng->Action()->trigger();
-        QVERIFY(!f->OutputPng->Checked());
+        QVERIFY(f->OutputBmp->isChecked());
+        QVERIFY(!f->OutputPng->isChecked() && !f->OutputGif->isChecked() && !f->OutputSheet->isChecked());
+        f->OutputPng->trigger();
+        f->OutputBmp->trigger();
+        QVERIFY(f->OutputPng->isChecked());
+        QVERIFY(!f->OutputBmp->isChecked());
+        QVERIFY(f->N1->isChecked() && f->N3->isChecked());  // the radio groups keep their ticks
+        f->OutputPng->trigger();
+        QVERIFY(!f->OutputPng->isChecked());
     }
 
     void run_writes_the_chosen_outputs()
@@ -613,13 +671,13 @@ private slots:
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "out.bmp"));
         TForm1* f = form();
-        f->N6->Action()->trigger();
-        f->TrackBar1->SetPosition(2);
-        f->OutputBmp->Action()->trigger();  // off
-        for (TMenuItem* item : {f->OutputPng, f->OutputGif, f->OutputSheet})
-            item->Action()->trigger();
+        f->N6->trigger();
+        f->TrackBar1->setValue(2);
+        f->OutputBmp->trigger();  // off
+        for (QAction* item : {f->OutputPng, f->OutputGif, f->OutputSheet})
+            item->trigger();
         form()->frameTick = true;
-        f->Run1->Action()->trigger();
+        f->Run1->trigger();
         QCOMPARE(shown_, QStringList());
         const QStringList files = FilesIn(dir.path());
         QVERIFY(files.contains("out_000.png"));
@@ -635,23 +693,42 @@ private slots:
     {
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "big.bmp"));
-        TMenuItem* f1 = form()->OutputScale->Items(0);
-        TMenuItem* f4 = form()->OutputScale->Items(2);
-        QCOMPARE(form()->OutputScale->Count(), 4);
-        QVERIFY(f1->Checked());
-        f4->Action()->trigger();
-        QVERIFY(f4->Checked());
-        QVERIFY(!f1->Checked());
-        QVERIFY(form()->OutputBmp->Checked());  // the output items keep their ticks
-        form()->OutputPng->Action()->trigger();
-        form()->OutputWebp->Action()->trigger();
+        QAction* f1 = form()->OutputScale->actions().at(0);
+        QAction* f4 = form()->OutputScale->actions().at(2);
+        QCOMPARE(form()->OutputScale->actions().size(), 4);
+        QVERIFY(f1->isChecked());
+        f4->trigger();
+        QVERIFY(f4->isChecked());
+        QVERIFY(!f1->isChecked());
+        QVERIFY(form()->OutputBmp->isChecked());  // the output items keep their ticks
+        form()->OutputPng->trigger();
+        form()->OutputWebp->trigger();
         form()->frameTick = true;
-        form()->Run1->Action()->trigger();
+        form()->Run1->trigger();
         const QImage bmp(dir.filePath("big_000.bmp"));
         const QImage png(dir.filePath("big_000.png"));
         QVERIFY(!bmp.isNull() && !png.isNull());
         QCOMPARE(png.size(), bmp.size() * 4);
         QVERIFY(FilesIn(dir.path()).contains("big.webp"));
+    }
+
+    void picture_is_drawn_unscaled_from_the_top_left_and_clipped()
+    {
+        // 300 x 2: a red ramp along the top row, white below its first pixel.
+        TBitmap picture;
+        MakePicture(picture, 300, 2, 1, clBlack, clWhite);
+        for (int x = 0; x < 256; ++x)
+            picture.Canvas().Pixels(x, 0, RGBColor(static_cast<std::uint8_t>(x), 0, 0));
+        picture.Canvas().Pixels(0, 1, clWhite);
+        Load(WritePicture(folder_.path(), "ramp.bmp", picture));
+        const QImage shown = form()->Image1->grab().toImage();
+        QCOMPARE(shown.size(), QSize(192, 192));
+        QCOMPARE(QColor(shown.pixel(0, 0)), QColor(0, 0, 0));
+        QCOMPARE(QColor(shown.pixel(191, 0)), QColor(191, 0, 0));
+        QCOMPARE(QColor(shown.pixel(0, 1)), QColor(255, 255, 255));
+        // Drawing into the working bitmap does not change what is shown.
+        form()->engine.workBitmap.Canvas().Pixels(0, 1, clRed);
+        QCOMPARE(QColor(form()->Image1->grab().toImage().pixel(0, 1)), QColor(255, 255, 255));
     }
 
     // --- the background pick ------------------------------------------------
@@ -681,7 +758,7 @@ private slots:
         Load(Write("press.bmp", 10, 6, 12, clWhite, blue));
         const QStringList before = Snapshot();
         TForm1* f = form();
-        QTest::mousePress(f->Image1->Widget(), button, {}, at);
+        QTest::mousePress(f->Image1, button, {}, at);
         if (!acts) {
             QCOMPARE(Snapshot(), before);
             return;
@@ -689,17 +766,17 @@ private slots:
         const TColor picked = form()->engine.workBitmap.Canvas().Pixels(at.x(), at.y());
         const int count = picked == blue ? 60 - 12 : 12;
         QCOMPARE(form()->engine.bgColor, picked);
-        QCOMPARE(Q(f->Label_Color->Caption()), picked == blue ? QStringLiteral("FF0000") : QStringLiteral("FFFFFF"));
-        QCOMPARE(f->Label_Colorsmp->Color(), picked);
-        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QString::number(count));
-        QVERIFY(f->Run1->Enabled());
+        QCOMPARE(f->Label_Color->text(), picked == blue ? QStringLiteral("FF0000") : QStringLiteral("FFFFFF"));
+        QCOMPARE(Background(f->Label_Colorsmp), ToQColor(picked));
+        QCOMPARE(f->Label_Pixcnt->text(), QString::number(count));
+        QVERIFY(f->Run1->isEnabled());
         QVERIFY(!IsRed(f->Label_Pixcnt));
     }
 
     void press_before_any_load_does_nothing()
     {
         const QStringList before = Snapshot();
-        QTest::mousePress(form()->Image1->Widget(), Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mousePress(form()->Image1, Qt::LeftButton, {}, QPoint(1, 1));
         QCOMPARE(Snapshot(), before);
     }
 
@@ -707,31 +784,31 @@ private slots:
     {
         // 15 red pixels and a white one at the bottom right.
         Load(Write("mostly.bmp", 4, 4, 15, clWhite, clRed));
-        QCOMPARE(Q(form()->Label_Pixcnt->Caption()), QStringLiteral("15"));
-        QTest::mousePress(form()->Image1->Widget(), Qt::LeftButton, {}, QPoint(1, 0));
-        QCOMPARE(Q(form()->Label_Pixcnt->Caption()), QStringLiteral("1"));
-        QVERIFY(form()->Run1->Enabled());
+        QCOMPARE(form()->Label_Pixcnt->text(), QStringLiteral("15"));
+        QTest::mousePress(form()->Image1, Qt::LeftButton, {}, QPoint(1, 0));
+        QCOMPARE(form()->Label_Pixcnt->text(), QStringLiteral("1"));
+        QVERIFY(form()->Run1->isEnabled());
     }
 
     void press_on_a_one_colour_picture_counts_nothing()
     {
         Load(Write("plain.bmp", 5, 5, 0));
-        QTest::mousePress(form()->Image1->Widget(), Qt::RightButton, {}, QPoint(2, 2));
-        QCOMPARE(Q(form()->Label_Pixcnt->Caption()), QStringLiteral("0"));
+        QTest::mousePress(form()->Image1, Qt::RightButton, {}, QPoint(2, 2));
+        QCOMPARE(form()->Label_Pixcnt->text(), QStringLiteral("0"));
         QVERIFY(IsRed(form()->Label_Pixcnt));
-        QVERIFY(!form()->Run1->Enabled());
+        QVERIFY(!form()->Run1->isEnabled());
     }
 
     void press_on_a_picture_over_the_limit_never_enables_run()
     {
         Load(Write("wide.bmp", 200, 100, 10));
         TForm1* f = form();
-        QVERIFY(!f->Run1->Enabled());
-        QTest::mousePress(f->Image1->Widget(), Qt::LeftButton, {}, QPoint(100, 50));
-        QCOMPARE(Q(f->Label_Pixcnt->Caption()), QStringLiteral("10"));
+        QVERIFY(!f->Run1->isEnabled());
+        QTest::mousePress(f->Image1, Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(f->Label_Pixcnt->text(), QStringLiteral("10"));
         QVERIFY(!IsRed(f->Label_Pixcnt));
         QVERIFY(IsRed(f->Label_x));
-        QVERIFY(!f->Run1->Enabled());
+        QVERIFY(!f->Run1->isEnabled());
     }
 
     // --- Run ----------------------------------------------------------------
@@ -766,32 +843,27 @@ private slots:
         QTemporaryDir referenceDir;
         Load(WriteRunPicture(windowDir.path(), "run.bmp"));
         TForm1* f = form();
-        std::map<QString, TMenuItem*> items = Items();
-        items.at(effect)->Action()->trigger();
-        items.at(order)->Action()->trigger();
-        f->TrackBar1->SetPosition(param);
-        f->smp_r->SetPosition(sampling);
-        QVERIFY(f->Run1->Enabled());
+        std::map<QString, QAction*> items = Items();
+        items.at(effect)->trigger();
+        items.at(order)->trigger();
+        f->TrackBar1->setValue(param);
+        f->smp_r->setValue(sampling);
+        QVERIFY(f->Run1->isEnabled());
 
         struct Shown {
             qint64 at;
             int ticks;  // Timer1 ticks handled before the frame was shown
             bool enabled;
-            TColor color;
+            QColor color;
         };
         std::vector<Shown> shown;
         int ticks = 0;
-        const TNotifyEvent tick = f->Timer1->OnTimer;
-        f->Timer1->OnTimer = [&](TObject* sender) {
-            ++ticks;
-            tick(sender);
-        };
+        QObject::connect(f->Timer1, &QTimer::timeout, [&] { ++ticks; });
         QElapsedTimer clock;
         clock.start();
-        f->Image1->Picture()->OnChange = [&](TObject*) {
-            shown.push_back({clock.elapsed(), ticks, f->Enabled(), f->Color()});
-        };
-        f->Run1->Action()->trigger();
+        QObject::connect(f, &TForm1::pictureShown,
+                         [&] { shown.push_back({clock.elapsed(), ticks, f->isEnabled(), WindowColor(f)}); });
+        f->Run1->trigger();
         QCOMPARE(shown_, QStringList());
 
         // The same run, unpaced, straight through the shared loop.
@@ -804,7 +876,7 @@ private slots:
         fresh.bgColor = f->engine.bgColor;
         RunSettings settings;
         const std::string base = (referenceDir.path() + "/run").toStdString();
-        settings.effect = static_cast<EffectKind>(items.at(effect)->Tag());
+        settings.effect = static_cast<EffectKind>(items.at(effect)->data().toInt());
         settings.param = param;
         settings.samplingPosition = sampling;
         settings.order = order == "N3" ? FrameOrder::Ascending : FrameOrder::Descending;
@@ -843,10 +915,10 @@ private slots:
         QCOMPARE(static_cast<int>(shown.size()), result.frames + 1);
         for (int i = 0; i < result.frames; ++i) {
             QVERIFY(!shown[static_cast<std::size_t>(i)].enabled);
-            QCOMPARE(shown[static_cast<std::size_t>(i)].color, clBlack);
+            QCOMPARE(shown[static_cast<std::size_t>(i)].color, QColor(0, 0, 0));
         }
         QVERIFY(shown.back().enabled);
-        QCOMPARE(shown.back().color, clBtnFace);
+        QCOMPARE(shown.back().color, ButtonFace());
         // Paced by the 100 ms timer: every frame takes a tick of its own.
         for (int i = 1; i < result.frames; ++i)
             QVERIFY(shown[static_cast<std::size_t>(i)].ticks > shown[static_cast<std::size_t>(i - 1)].ticks);
@@ -855,11 +927,11 @@ private slots:
         const qint64 span = shown[static_cast<std::size_t>(result.frames - 1)].at - shown.front().at;
         QVERIFY2(span >= 100 * (result.frames - 1) - 50, qPrintable(QString::number(span)));
 
-        QVERIFY(f->Enabled());
-        QCOMPARE(f->Color(), clBtnFace);
+        QVERIFY(f->isEnabled());
+        QCOMPARE(WindowColor(f), ButtonFace());
         QVERIFY(SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap));
-        QVERIFY(SamePixels(f->Image1->Picture()->Bitmap(), form()->engine.pristineBitmap));
-        QVERIFY(f->Run1->Enabled());
+        QVERIFY(Shows(f, form()->engine.pristineBitmap));
+        QVERIFY(f->Run1->isEnabled());
     }
 
     void run_starts_from_a_click_on_the_menu_bar()
@@ -867,19 +939,19 @@ private slots:
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "click.bmp"));
         TForm1* f = form();
-        f->N6->Action()->trigger();
-        f->TrackBar1->SetPosition(3);
-        f->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(f->Widget()));
-        QMenuBar* bar = f->MenuBar();
-        const QRect run = bar->actionGeometry(f->Run1->Action());
+        f->N6->trigger();
+        f->TrackBar1->setValue(3);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QMenuBar* bar = f->menuBar();
+        const QRect run = bar->actionGeometry(f->Run1);
         QVERIFY(run.isValid());
         int frames = 0;
-        f->Image1->Picture()->OnChange = [&](TObject*) { frames += f->Enabled() ? 0 : 1; };
+        QObject::connect(f, &TForm1::pictureShown, [&] { frames += f->isEnabled() ? 0 : 1; });
         QTest::mouseClick(bar, Qt::LeftButton, {}, run.center());
         QCOMPARE(frames, 7);
         QCOMPARE(FilesIn(dir.path()).size(), 1 + 7);
-        QVERIFY(f->Enabled());
+        QVERIFY(f->isEnabled());
         QVERIFY(bar->isEnabled());
         // The menu bar still answers: a second run.
         QTest::mouseClick(bar, Qt::LeftButton, {}, run.center());
@@ -890,14 +962,14 @@ private slots:
     // --- the keyboard, the focus, the folders --------------------------------
 
     // The window shown and active, the keyboard focus on `control`.
-    void ShowWithFocusOn(TWinControl* control)
+    void ShowWithFocusOn(QWidget* control)
     {
         TForm1* f = form();
-        f->Show();
-        QApplication::setActiveWindow(f->Widget());
-        QVERIFY(QTest::qWaitForWindowActive(f->Widget()));
-        control->Widget()->setFocus(Qt::OtherFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), control->Widget());
+        f->show();
+        QApplication::setActiveWindow(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        control->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), control);
     }
 
     // Types `keys` ("F10", "Alt", "Right", "Left", "Down", "Enter", "Escape")
@@ -953,14 +1025,14 @@ private slots:
         TForm1* f = form();
         ShowWithFocusOn(f->smp_r);
         Type(keys);
-        QMenuBar* bar = f->MenuBar();
+        QMenuBar* bar = f->menuBar();
         QCOMPARE(bar->activeAction() ? bar->activeAction()->text() : QString(), highlighted);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QCOMPARE(menu ? menu->menuAction()->text() : QString(), openMenu);
         QCOMPARE(menu && menu->activeAction() ? menu->activeAction()->text() : QString(), menuItem);
         QCOMPARE(bar->hasFocus(), barHasFocus);
         if (!menu && !barHasFocus)
-            QCOMPARE(QApplication::focusWidget(), f->smp_r->Widget());
+            QCOMPARE(QApplication::focusWidget(), f->smp_r);
         // The captions stay as they are: no mnemonic was added.
         for (QAction* action : bar->actions())
             QVERIFY(!action->text().contains('&'));
@@ -968,11 +1040,21 @@ private slots:
             menu->close();
     }
 
-    void f10_then_enter_opens_the_load_dialog()
+    void keys_on_load_open_the_load_dialog_data()
     {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("F10, Enter") << QStringList{"F10", "Enter"};
+        QTest::newRow("F10, Down") << QStringList{"F10", "Down"};
+        QTest::newRow("Alt, Down") << QStringList{"Alt", "Down"};
+        QTest::newRow("back from Effect, Down") << QStringList{"F10", "Right", "Left", "Down"};
+    }
+
+    void keys_on_load_open_the_load_dialog()
+    {
+        QFETCH(QStringList, keys);
         ShowWithFocusOn(form()->TrackBar1);
         answer_.reset();
-        Type({"F10", "Enter"});
+        Type(keys);
         QCOMPARE(dialogSettings_, QStringList{"BMP *.BMP"});
     }
 
@@ -981,45 +1063,48 @@ private slots:
         TForm1* f = form();
         ShowWithFocusOn(f->TrackBar1);
         Type({"Right", "Right"});
-        QCOMPARE(f->TrackBar1->Position(), 3);
-        QCOMPARE(f->MenuBar()->activeAction(), nullptr);
+        QCOMPARE(f->TrackBar1->value(), 3);
+        QCOMPARE(f->menuBar()->activeAction(), nullptr);
     }
 
     void run_from_the_keyboard_gives_the_focus_back_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<bool>("fromKeyboard");
-        QTest::newRow("sampling slider, Run chosen with the keys") << "smp_r" << true;
-        QTest::newRow("parameter slider, Run chosen with the keys") << "TrackBar1" << true;
-        QTest::newRow("sampling slider, Run clicked") << "smp_r" << false;
+        QTest::addColumn<QStringList>("keys");  // empty: Run is clicked
+        // Load, Effect, Filenum, Output, Run.
+        const QStringList toRun{"F10", "Right", "Right", "Right", "Right"};
+        QTest::newRow("sampling slider, Run chosen with Enter") << "smp_r" << toRun + QStringList{"Enter"};
+        QTest::newRow("parameter slider, Run chosen with Enter") << "TrackBar1" << toRun + QStringList{"Enter"};
+        QTest::newRow("sampling slider, Run chosen with Down") << "smp_r" << toRun + QStringList{"Down"};
+        QTest::newRow("sampling slider, Run clicked") << "smp_r" << QStringList();
     }
 
     void run_from_the_keyboard_gives_the_focus_back()
     {
         QFETCH(QString, control);
-        QFETCH(bool, fromKeyboard);
+        QFETCH(QStringList, keys);
+        const bool fromKeyboard = !keys.isEmpty();
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "keys.bmp"));
         TForm1* f = form();
-        f->N6->Action()->trigger();
-        f->TrackBar1->SetPosition(3);
-        TWinControl* focused = control == "smp_r" ? static_cast<TWinControl*>(f->smp_r) : f->TrackBar1;
+        f->N6->trigger();
+        f->TrackBar1->setValue(3);
+        QWidget* focused = control == "smp_r" ? f->smp_r : f->TrackBar1;
         ShowWithFocusOn(focused);
         int frames = 0;
-        f->Image1->Picture()->OnChange = [&](TObject*) { frames += f->Enabled() ? 0 : 1; };
+        QObject::connect(f, &TForm1::pictureShown, [&] { frames += f->isEnabled() ? 0 : 1; });
         if (fromKeyboard) {
-            // Load, Effect, Filenum, Output, Run.
-            Type({"F10", "Right", "Right", "Right", "Right", "Enter"});
+            Type(keys);
         } else {
-            QMenuBar* bar = f->MenuBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(f->Run1->Action()).center());
+            QMenuBar* bar = f->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(f->Run1).center());
         }
         QVERIFY(frames > 0);
         QCOMPARE(shown_, QStringList());
-        QVERIFY(f->Enabled());
-        QCOMPARE(QApplication::focusWidget(), focused->Widget());
+        QVERIFY(f->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), focused);
         if (fromKeyboard)
-            QCOMPARE(f->MenuBar()->activeAction(), nullptr);  // the keyboard left the bar
+            QCOMPARE(f->menuBar()->activeAction(), nullptr);  // the keyboard left the bar
     }
 
     void load_dialog_opens_in_the_folder_of_the_last_picture()
@@ -1027,42 +1112,96 @@ private slots:
         QTemporaryDir first;
         QTemporaryDir second;
         answer_.reset();
-        form()->load1->Action()->trigger();
+        form()->load1->trigger();
         Load(WriteRunPicture(first.path(), "a.bmp"));
         answer_.reset();
-        form()->load1->Action()->trigger();
+        form()->load1->trigger();
         Load(WriteRunPicture(second.path(), "b.bmp"));
         Load((first.path() + "/not-there.bmp").toStdString());  // fails: the folder stays
         answer_.reset();
-        form()->load1->Action()->trigger();
+        form()->load1->trigger();
         QCOMPARE(dialogFolders_, (QStringList{QDir::currentPath(), QDir::currentPath(), first.path(), first.path(),
                                               second.path(), second.path()}));
         QCOMPARE(shown_.size(), 1);
     }
 
+    // A stand-in for the desktop's launcher, first on the search path: it
+    // writes the folder it was given to `asked`, then says `reason` on
+    // standard error and ends with `status`.
+    static void PlantLauncher(const QString& folder, const QString& asked, const QString& reason, int status)
+    {
+        QFile script(folder + "/xdg-open");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2exit %3\n")
+                         .arg(asked, reason.isEmpty() ? QString() : "echo \"" + reason + "\" >&2\n")
+                         .arg(status)
+                         .toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+
+    void open_output_folder_shows_where_the_frames_go_data()
+    {
+        QTest::addColumn<bool>("launcher");  // false: no launcher on the search path at all
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("box");  // what the error box says after the folder's name; empty: no box
+        QTest::newRow("shown") << true << "" << 0 << "";
+        QTest::newRow("launcher finds no file manager")
+            << true << "xdg-open: no method available for opening the folder" << 3
+            << "the folder could not be opened: xdg-open: no method available for opening the folder";
+        QTest::newRow("launcher fails without a word")
+            << true << "" << 4 << "the folder could not be opened: xdg-open ended with status 4";
+        QTest::newRow("no launcher") << false << "" << 0
+                                     << "the folder could not be opened: the desktop's launcher xdg-open is not installed";
+    }
+
     void open_output_folder_shows_where_the_frames_go()
     {
-        QDesktopServices::setUrlHandler("file", this, "openUrl");
+        QFETCH(bool, launcher);
+        QFETCH(QString, reason);
+        QFETCH(int, status);
+        QFETCH(QString, box);
+        QTemporaryDir bin;
+        const QString asked = bin.path() + "/asked";
+        if (launcher)
+            PlantLauncher(bin.path(), asked, reason, status);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        struct RestorePath {
+            QByteArray path;
+            ~RestorePath() { qputenv("PATH", path); }
+        } restore{path};
+
         TForm1* f = form();
-        QCOMPARE(f->Output1->Items(f->Output1->Count() - 1), f->OutputFolder);
-        QCOMPARE(Q(f->OutputFolder->Caption()), QStringLiteral("Open output folder"));
+        QCOMPARE(f->Output1->actions().last(), f->OutputFolder);
+        QCOMPARE(f->OutputFolder->text(), QStringLiteral("Open output folder"));
         // A line sets it apart from the four ticks above it.
-        QVERIFY(f->N7->Action()->isSeparator());
-        QCOMPARE(f->N7->Action()->text(), QString());
-        QVERIFY(!f->OutputFolder->Enabled());
-        QVERIFY(!f->OutputFolder->Action()->isEnabled());
-        f->OutputFolder->Action()->trigger();
-        QCOMPARE(opened_, QList<QUrl>());
+        QVERIFY(f->N7->isSeparator());
+        QCOMPARE(f->N7->text(), QString());
+        QVERIFY(!f->OutputFolder->isEnabled());
+        QVERIFY(!f->OutputFolder->isEnabled());
+        f->OutputFolder->trigger();
+        QVERIFY(!QFile::exists(asked));
 
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "out.bmp"));
-        QVERIFY(f->OutputFolder->Enabled());
-        f->OutputFolder->Action()->trigger();
-        QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+        QVERIFY(f->OutputFolder->isEnabled());
+        f->OutputFolder->trigger();
+        if (box.isEmpty()) {
+            const auto askedFor = [&asked] {
+                const std::vector<std::uint8_t> bytes = ReadBytes(asked);
+                return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+            };
+            QTRY_COMPARE(askedFor(), dir.path());
+        } else {
+            QTRY_COMPARE(shown_.size(), 1);
+            QCOMPARE(shown_.front(), QStringLiteral("ぽにゃらん|") + dir.path() + ": " + box);
+        }
         QCOMPARE(Q(form()->frameBasePath), dir.path() + "/out");
-        QVERIFY(!f->OutputFolder->Checked());
-        QCOMPARE(shown_, QStringList());
+        QVERIFY(!f->OutputFolder->isChecked());
+        if (box.isEmpty())
+            QCOMPARE(shown_, QStringList());
     }
 
     void repeated_runs_keep_no_memory()
@@ -1073,12 +1212,12 @@ private slots:
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "again.bmp"));
         TForm1* f = form();
-        f->N6->Action()->trigger();
-        f->TrackBar1->SetPosition(3);
+        f->N6->trigger();
+        f->TrackBar1->setValue(3);
         // Paced at once: the test is about what a run leaves behind.
-        f->Timer1->SetInterval(1);
-        f->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(f->Widget()));
+        f->Timer1->setInterval(1);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
         const auto residentKiB = [] {
             QFile statm("/proc/self/statm");
             if (!statm.open(QIODevice::ReadOnly))
@@ -1087,7 +1226,7 @@ private slots:
         };
         const auto runs = [&](int count) {
             for (int i = 0; i < count; ++i) {
-                f->Run1->Action()->trigger();
+                f->Run1->trigger();
                 QCoreApplication::processEvents();
             }
         };
@@ -1107,39 +1246,37 @@ private slots:
         QTemporaryDir dir;
         Load(WriteRunPicture(dir.path(), "stop.bmp"));
         TForm1* f = form();
-        f->N6->Action()->trigger();
-        f->TrackBar1->SetPosition(3);
-        f->smp_r->SetPosition(4);
+        f->N6->trigger();
+        f->TrackBar1->setValue(3);
+        f->smp_r->setValue(4);
         // A folder stands where the third frame must go.
         QVERIFY(QDir(dir.path()).mkdir("stop_002.bmp"));
         struct State {
             bool enabled;
-            TColor color;
+            QColor color;
             bool restored;
         };
         std::optional<State> atError;
-        Application->SetMessageBoxHookForTesting([&](const std::string& caption, const std::string& text) {
-            shown_.append(Q(caption + "|" + text));
-            atError = State{f->Enabled(), f->Color(),
-                            SamePixels(f->Image1->Picture()->Bitmap(), form()->engine.pristineBitmap) &&
+        SetErrorBoxHookForTesting([&](const QString& caption, const QString& text) {
+            shown_.append(caption + "|" + text);
+            atError = State{f->isEnabled(), WindowColor(f),
+                            Shows(f, form()->engine.pristineBitmap) &&
                                 SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap)};
         });
-        f->Run1->Action()->trigger();
-        Application->SetMessageBoxHookForTesting([this](const std::string& caption, const std::string& text) {
-            shown_.append(Q(caption + "|" + text));
-        });
+        f->Run1->trigger();
+        SetErrorBoxHookForTesting([this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
         QCOMPARE(shown_.size(), 1);
         QVERIFY2(shown_.front().startsWith(QStringLiteral("ぽにゃらん|")), qPrintable(shown_.front()));
         QVERIFY2(shown_.front().contains(QStringLiteral("stop_002.bmp")), qPrintable(shown_.front()));
         QVERIFY(atError);
         QVERIFY(atError->enabled);
-        QCOMPARE(atError->color, clBtnFace);
+        QCOMPARE(atError->color, ButtonFace());
         QVERIFY(atError->restored);
         QCOMPARE(FilesIn(dir.path()), (QStringList{"stop.bmp", "stop_000.bmp", "stop_001.bmp"}));
         // Still usable: a press picks, and Run may start again.
-        QTest::mousePress(f->Image1->Widget(), Qt::LeftButton, {}, QPoint(1, 0));
+        QTest::mousePress(f->Image1, Qt::LeftButton, {}, QPoint(1, 0));
         QCOMPARE(form()->engine.bgColor, RGBColor(200, 40, 10));
-        QVERIFY(f->Run1->Enabled());
+        QVERIFY(f->Run1->isEnabled());
     }
 };
 

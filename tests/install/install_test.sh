@@ -45,8 +45,10 @@ if [ "$with_window" = 1 ]; then
   MANWIDTH=100 man -l "$window_page" >/dev/null 2>&1 || fail "man -l cannot render the window's page"
   # Every item of the window's menus, as the window builds them, has its own
   # entry in the page.
-  mapfile -t items < <(grep -oP 'AddItem\(this, \w+, "\K[^"]+' "$src/app/Unit1.cpp")
-  ((${#items[@]} >= 10)) || fail "found only ${#items[@]} menu items in app/Unit1.cpp"
+  # (The effect and output items take their captions from the effect and
+  # output tables; the scale factors are built from numbers.)
+  mapfile -t items < <(grep -oP '(addAction|addMenu|AddItem\(\w+,) ?\(?QStringLiteral\("\K[^"]+' "$src/app/Unit1.cpp")
+  ((${#items[@]} >= 9)) || fail "found only ${#items[@]} menu items in app/Unit1.cpp"
   source_text=$(gzip -dc "$window_page")
   for item in "${items[@]}"; do
     # A separator line, and the scale factors, which the Scale entry lists.
