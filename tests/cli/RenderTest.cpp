@@ -98,6 +98,14 @@ std::string ReadText(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A pixel format of `bitCount` bits per pixel, its other fields as they start.
+PixelFormat Format(int bitCount)
+{
+    PixelFormat format;
+    format.bitCount = bitCount;
+    return format;
+}
+
 std::vector<std::uint8_t> ReadBytes(const fs::path& path)
 {
     const std::string text = ReadText(path);
@@ -205,8 +213,8 @@ protected:
         return names;
     }
 
-    TempFolder folder{"ponyaran-render-test"};  // PONYARAN_KEEP_TEST_FILES=1 keeps it, to look at the files
-    const fs::path& dir = folder.Path();
+    TempFolder tempFolder{"ponyaran-render-test"};  // PONYARAN_KEEP_TEST_FILES=1 keeps it, to look at the files
+    const fs::path& dir = tempFolder.Path();
 };
 
 // ---- bad invocations -------------------------------------------------------
@@ -743,9 +751,9 @@ TEST_P(Golden, complete_run_gives_the_pinned_frames)
     fs::path picture;
     switch (c.picture) {
     case GoldenPicture::Sprite24: picture = Sprite("face.bmp"); break;
-    case GoldenPicture::Sprite32: picture = Sprite("face.bmp", 48, 40, PixelFormat{.bitCount = 32}); break;
+    case GoldenPicture::Sprite32: picture = Sprite("face.bmp", 48, 40, Format(32)); break;
     case GoldenPicture::Sprite8: {
-        PixelFormat format{.bitCount = 8};
+        PixelFormat format = Format(8);
         for (int i = 0; i < 256; ++i)
             format.palette.push_back(RGBColor(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                                               static_cast<std::uint8_t>(i * 7)));
@@ -1068,7 +1076,7 @@ std::map<std::string, std::vector<std::uint8_t>> FilesBelow(const fs::path& fold
 TEST_F(Render, many_pictures_in_one_call_write_what_single_calls_write)
 {
     Sprite("face.bmp", 40, 36);
-    PixelFormat palettised{.bitCount = 8};
+    PixelFormat palettised = Format(8);
     for (int i = 0; i < 255; ++i)
         palettised.palette.push_back(RGBColor(static_cast<std::uint8_t>(i), 90, static_cast<std::uint8_t>(255 - i)));
     palettised.palette.push_back(clWhite);

@@ -160,8 +160,8 @@ protected:
         return names;
     }
 
-    TempFolder folder{"ponyaran-write-fault"};  // PONYARAN_KEEP_TEST_FILES=1 keeps it, to look at the files
-    const fs::path& dir = folder.Path();
+    TempFolder tempFolder{"ponyaran-write-fault"};  // PONYARAN_KEEP_TEST_FILES=1 keeps it, to look at the files
+    const fs::path& dir = tempFolder.Path();
 };
 
 // Killed at any moment, the renderer leaves only whole frames, each the frame
