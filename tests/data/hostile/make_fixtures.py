@@ -85,3 +85,22 @@ write('png_rows_then_garbage.png',
 bad = bytearray(chunk(b'IDAT', b'\x03\x00'))  # an empty last block
 bad[-1] ^= 0xFF
 write('png_rows_then_bad_chunk.png', png_chunks(4, 3, [chunk(b'IDAT', deflate(rows, zlib.Z_SYNC_FLUSH)), bytes(bad)]))
+
+# The same for an interlaced 5 x 5 picture, whose passes 1 to 7 hold 1 x 1,
+# 1 x 1, 2 x 1, 1 x 2, 3 x 1, 2 x 3 and 5 x 2 pixels.
+def colour(x, y):
+    return bytes((40 * y + 20 * x, 200 - 30 * x, 15 * y + x))
+
+
+adam7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+passes = b''.join(b'\x00' + b''.join(colour(x, y) for x in range(x0, 5, dx))
+                  for (x0, y0, dx, dy) in adam7 for y in range(y0, 5, dy) if x0 < 5)
+
+
+def interlaced(idat):
+    ihdr = struct.pack('>IIBBBBB', 5, 5, 8, 2, 0, 0, 1)
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', idat) + chunk(b'IEND', b'')
+
+
+write('png_interlaced.png', interlaced(zlib.compress(passes, 9)))
+write('png_interlaced_then_no_end.png', interlaced(deflate(passes + bytes(1000), zlib.Z_SYNC_FLUSH)))
