@@ -202,7 +202,8 @@ AfterRows InflateRows(const std::uint8_t* data, std::size_t size, const std::vec
 
     std::uint64_t produced = 0;
     while (produced < rowBytes) {
-        const std::uint64_t room = std::min<std::uint64_t>(rowBytes - produced, rows != nullptr ? 1u << 30 : scratch.size());
+        const std::uint64_t most = rows != nullptr ? std::uint64_t{1} << 30 : scratch.size();
+        const std::uint64_t room = std::min(rowBytes - produced, most);
         const Fill got = fill(rows != nullptr ? rows + produced : scratch.data(), room);
         produced += room - z.avail_out;
         // Inflate reads on past the last byte of the rows as far as it can
