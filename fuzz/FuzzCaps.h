@@ -8,4 +8,4 @@
 
 #include "platform/DecoderCaps.h"
 
-inline constexpr DecoderCaps FuzzCaps{.maxSide = 32768, .maxPixels = std::uint64_t{4} << 20};
+inline constexpr DecoderCaps FuzzCaps{.maxPixels = std::uint64_t{4} << 20};
