@@ -2,6 +2,7 @@
 // a file, which TBitmap::LoadFromFile and LoadPictureFile (as the window and
 // as the renderer bound it) read. Every load either succeeds or throws
 // Exception, and the three agree on what they load.
+#include "FuzzCaps.h"
 #include "image/PictureFile.h"
 #include "image/PngReader.h"
 
@@ -45,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const ScratchFile file;
     file.Hold(data, size);
 
-    // As the window loads, but up to 2048 pixels a side: a valid picture of
-    // 256 MiB takes tens of seconds in this build (fuzz_bmp_load decodes such).
+    // As the window loads, but up to 2048 pixels a side and within the
+    // fuzzing caps: a valid picture of 256 MiB takes tens of seconds in this
+    // build.
     TBitmap window;
     LoadBounds windowBounds;
     windowBounds.maxSide = 2048;
+    windowBounds.caps = FuzzCaps;
     PictureInfo info;
     bool windowLoaded = true;
     try {
@@ -79,9 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     }
 
-    // The BMP path of LoadPictureFile is LoadFromFile's decoder: compared up
-    // to 4 Mi pixels, so that a picture of 256 MiB is not decoded a third time.
-    if (LooksLikePng(data, size) || window.Pixels().size() > (std::size_t{4} << 20))
+    // The BMP path of LoadPictureFile is LoadFromFile's decoder, which has
+    // the default caps; what reaches it here has a header within the
+    // window's bounds above.
+    if (LooksLikePng(data, size))
         return 0;
     TBitmap bmp;
     try {

@@ -2,6 +2,7 @@
 // above all: any bytes either load or throw Exception. A picture that loads
 // has the size its header gives, holds only colour values, and its
 // transparent pixels carry a key colour that no other pixel has.
+#include "FuzzCaps.h"
 #include "image/PictureFile.h"
 #include "image/PngReader.h"
 
@@ -49,20 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         headerRead = false;
     }
 
-    // Up to 2048 pixels a side: a valid picture of 256 MiB takes tens of
-    // seconds in this build.
-    if (headerRead && (header.width > 2048 || header.height > 2048))
-        return 0;
     TBitmap bitmap;
     PictureInfo info;
     try {
-        info = DecodePicture(bitmap, bytes, "fuzz");
+        info = DecodePicture(bitmap, bytes, "fuzz", FuzzCaps);
     } catch (const Exception&) {
         return 0;
     }
-    // What loads has a header that the header alone reads the same.
+    // What loads has a header that the header alone reads the same, and
+    // keeps within the caps.
     if (!headerRead || header.width != bitmap.Width() || header.height != bitmap.Height() ||
-        header.isPng != info.isPng)
+        header.isPng != info.isPng || !FuzzCaps.Refusal(header.width, header.height).empty())
         __builtin_trap();
     const std::vector<TColor>& pixels = bitmap.Pixels();
     if (pixels.size() != static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()))

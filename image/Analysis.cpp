@@ -49,8 +49,7 @@ std::string SizeReason(std::int32_t width, std::int32_t height)
 {
     if (width <= MaxImageSide && height <= MaxImageSide)
         return {};
-    return "it is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, larger than " +
-           std::to_string(MaxImageSide) + "x" + std::to_string(MaxImageSide);
+    return LargerThan(width, height, MaxImageSide);
 }
 
 std::string MayNotRunReason(const TBitmap& picture, const PictureAnalysis& analysis)

@@ -53,9 +53,10 @@ namespace {
     throw Exception(name + ": not enough memory to load the picture");
 }
 
-PictureInfo AdoptPng(TBitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name)
+PictureInfo AdoptPng(TBitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name,
+                     const DecoderCaps& caps)
 {
-    PngPixels png = DecodePng(bytes.data(), bytes.size(), name);
+    PngPixels png = DecodePng(bytes.data(), bytes.size(), name, caps);
     std::vector<std::uint8_t>().swap(bytes);
 
     TransparentKey keys;
@@ -79,7 +80,20 @@ PictureInfo AdoptPng(TBitmap& bitmap, std::vector<std::uint8_t>& bytes, const st
     return info;
 }
 
+// Refuses a picture whose header gives a size over `caps`.
+void CheckCaps(const PictureHeader& header, const DecoderCaps& caps, const std::string& name)
+{
+    if (const std::string refusal = caps.Refusal(header.width, header.height); !refusal.empty())
+        throw PictureTooLarge(name + ": " + refusal, header.width, header.height);
+}
+
 } // namespace
+
+std::string LargerThan(std::int64_t width, std::int64_t height, std::int64_t maxSide)
+{
+    return "it is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, larger than " +
+           std::to_string(maxSide) + "x" + std::to_string(maxSide);
+}
 
 PictureHeader ReadPictureHeader(const std::uint8_t* data, std::size_t size, const std::string& name)
 {
@@ -92,12 +106,14 @@ PictureHeader ReadPictureHeader(const std::uint8_t* data, std::size_t size, cons
     return {false, bmp.width, bmp.height};
 }
 
-PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name)
+PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name,
+                          const DecoderCaps& caps)
 {
     try {
+        CheckCaps(ReadPictureHeader(bytes.data(), bytes.size(), name), caps, name);
         if (LooksLikePng(bytes.data(), bytes.size()))
-            return AdoptPng(bitmap, bytes, name);
-        bitmap.LoadFromMemory(bytes.data(), bytes.size(), name);
+            return AdoptPng(bitmap, bytes, name, caps);
+        bitmap.LoadFromMemory(bytes.data(), bytes.size(), name, caps);
         return {};
     } catch (const std::bad_alloc&) {
         OutOfMemory(name);
@@ -114,18 +130,18 @@ PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path, const Load
         std::string limitFor = "that can be loaded";
         if (bounds.maxSide) {
             const int side = *bounds.maxSide;
-            const std::string most = std::to_string(side) + "x" + std::to_string(side);
             if (header.width > side || header.height > side)
-                throw PictureTooLarge(path + ": the picture is " + std::to_string(header.width) + "x" +
-                                          std::to_string(header.height) + " pixels, larger than " + most,
-                                      header.width, header.height);
-            limitFor = "that a picture of at most " + most + " pixels may take";
+                throw PictureTooLarge(path + ": " + LargerThan(header.width, header.height, side), header.width,
+                                      header.height);
+            limitFor = "that a picture of at most " + std::to_string(side) + "x" + std::to_string(side) +
+                       " pixels may take";
         }
+        CheckCaps(header, bounds.caps, path);
         file.ReadRest(bytes, bounds.maxFileBytes, limitFor);
     } catch (const std::bad_alloc&) {
         OutOfMemory(path);
     }
-    return DecodePicture(bitmap, std::move(bytes), path);
+    return DecodePicture(bitmap, std::move(bytes), path, bounds.caps);
 }
 
 PictureInfo LoadPicturePair(TBitmap& work, TBitmap& pristine, const std::string& path, const LoadBounds& bounds)

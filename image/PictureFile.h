@@ -34,10 +34,17 @@ struct LoadBounds {
     // soon as its header is read, before the rest of the file is.
     std::optional<int> maxSide;
     // A file of more bytes is refused without being read.
-    std::uint64_t maxFileBytes = std::uint64_t{512} << 20;
+    std::uint64_t maxFileBytes = MaxDecodedFileBytes;
+    // A picture over these is refused with PictureTooLarge in the same way.
+    DecoderCaps caps;
 };
 
-// A picture whose header gives a size over LoadBounds::maxSide.
+// "it is 200x100 pixels, larger than 192x192": the words for a picture wider
+// or taller than `maxSide`.
+std::string LargerThan(std::int64_t width, std::int64_t height, std::int64_t maxSide);
+
+// A picture whose header gives a size over LoadBounds::maxSide or the
+// decoder caps.
 class PictureTooLarge : public Exception {
 public:
     PictureTooLarge(const std::string& message, int width, int height)
@@ -61,7 +68,9 @@ private:
 PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path, const LoadBounds& bounds = {});
 
 // The same for a whole file held in memory; `name` stands for it in messages.
-PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name);
+// A picture over `caps` is refused with PictureTooLarge from its header.
+PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name,
+                          const DecoderCaps& caps = {});
 
 // Load's one read of a file into the working picture, and a copy of it into
 // the untouched one. Neither bitmap changes unless both are complete.

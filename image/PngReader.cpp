@@ -1,49 +1,36 @@
 #include "image/PngReader.h"
 
+#include "image/PngImage.h"
 #include "platform/Exception.h"
 
-#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 namespace {
-
-constexpr std::uint32_t MaxSide = 32768;
-constexpr std::uint64_t MaxPixels = std::uint64_t{64} << 20;
 
 // Deflate packs at most 258 bytes into 2 bits: 1032 bytes of data for every
 // byte of compressed data.
 constexpr std::uint64_t MaxDeflateRatio = 1032;
-
-// Frees the simplified-API state on every path out.
-struct PngImage {
-    png_image image{};
-    PngImage()
-    {
-        image.version = PNG_IMAGE_VERSION;
-    }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-};
 
 std::uint32_t BigEndian32(const std::uint8_t* p)
 {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size)
 {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), data, static_cast<uInt>(size)));
 }
 
 // Bits per pixel of a valid bit depth and colour type; 0 for an invalid pair.
@@ -69,8 +56,10 @@ struct Header {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     unsigned bitsPerPixel = 0;
+    bool interlaced = false;
 };
 
+// The IHDR chunk, checked; its size may lie over the decoder caps.
 Header ReadHeader(const std::uint8_t* data, std::size_t size, const std::string& name)
 {
     const auto refuse = [&](const std::string& why) {
@@ -98,28 +87,181 @@ Header ReadHeader(const std::uint8_t* data, std::size_t size, const std::string&
         throw refuse("bit depth " + std::to_string(depth) + " with colour type " + std::to_string(colourType));
     if (data[26] != 0 || data[27] != 0 || data[28] > 1)
         throw refuse("unknown compression, filter or interlace method");
-    if (h.width > MaxSide || h.height > MaxSide || std::uint64_t{h.width} * h.height > MaxPixels)
-        throw Exception(name + ": the PNG picture is too large (" + std::to_string(h.width) + " x " +
-                        std::to_string(h.height) + "; at most 32768 a side and 64 Mi pixels)");
+    h.interlaced = data[28] == 1;
     return h;
 }
 
-// The bytes of all IDAT chunks, as far as the file holds them.
-std::uint64_t CompressedBytes(const std::uint8_t* data, std::size_t size)
+// The bytes of the rows that the header promises, once inflated: each row
+// of each pass with its filter byte.
+std::uint64_t FilteredRowBytes(const Header& h)
 {
+    const auto rowsOf = [&](std::uint64_t width, std::uint64_t height) {
+        return width == 0 || height == 0 ? 0 : height * (1 + (width * h.bitsPerPixel + 7) / 8);
+    };
+    if (!h.interlaced)
+        return rowsOf(h.width, h.height);
+    // The seven passes of Adam7: first column and row, and their steps.
+    static constexpr std::uint64_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     std::uint64_t total = 0;
-    std::size_t at = 8;
-    while (size - at >= 8) {
-        const std::uint64_t length = BigEndian32(data + at);
-        const bool idat = std::memcmp(data + at + 4, "IDAT", 4) == 0;
-        const std::uint64_t held = std::min<std::uint64_t>(length, size - at - 8);
-        if (idat)
-            total += held;
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0 || held < length || size - at - 8 - held < 4)
-            break;
-        at += static_cast<std::size_t>(8 + held + 4);
+    for (const auto& [x0, y0, dx, dy] : passes) {
+        const auto cells = [](std::uint64_t size, std::uint64_t first, std::uint64_t step) {
+            return size > first ? (size - first + step - 1) / step : 0;
+        };
+        total += rowsOf(cells(h.width, x0, dx), cells(h.height, y0, dy));
     }
     return total;
+}
+
+// A chunk of the file: where it starts (its length field), its length and
+// how much of its data the file holds.
+struct Chunk {
+    std::size_t at = 0;
+    std::uint32_t length = 0;
+    std::uint64_t held = 0;
+    bool Is(const std::uint8_t* data, const char* type) const { return std::memcmp(data + at + 4, type, 4) == 0; }
+    // The data is all there, and so is the CRC, which is right.
+    bool Whole(const std::uint8_t* data, std::size_t size) const
+    {
+        return held == length && size - at - 8 - held >= 4 &&
+               Crc32(data + at + 4, length + 4) == BigEndian32(data + at + 8 + length);
+    }
+};
+
+// The chunks after the signature, up to IEND or as far as the file holds them.
+std::vector<Chunk> ChunksOf(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<Chunk> chunks;
+    std::size_t at = 8;
+    while (size - at >= 8) {
+        Chunk c{at, BigEndian32(data + at), 0};
+        c.held = std::min<std::uint64_t>(c.length, size - at - 8);
+        chunks.push_back(c);
+        if (c.Is(data, "IEND") || c.held < c.length || size - at - 8 - c.held < 4)
+            break;
+        at += static_cast<std::size_t>(8 + c.held + 4);
+    }
+    return chunks;
+}
+
+// What follows the rows in the compressed data.
+enum class AfterRows {
+    NotReached,  // the data ends or breaks before the rows are complete
+    End,         // the end of the compressed stream, as it should be
+    More,        // more data, broken data, or nothing where the end should be
+};
+
+// Inflates the compressed data of the whole, intact IDAT chunks as far as
+// the `rowBytes` bytes of rows, into `rows` (or, when it is null, into a
+// scratch buffer), and one byte further to see what follows them. Nothing
+// past that byte is inflated, however much data follows.
+AfterRows InflateRows(const std::uint8_t* data, std::size_t size, const std::vector<Chunk>& chunks,
+                      std::uint64_t rowBytes, std::uint8_t* rows)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw std::bad_alloc();
+    struct Ender {
+        z_stream& z;
+        ~Ender() { inflateEnd(&z); }
+    } ender{z};
+
+    std::vector<std::uint8_t> scratch(rows == nullptr ? std::size_t{1} << 16 : 0);
+    auto chunk = chunks.begin();
+    // Gives inflate the next intact IDAT chunk; false when there is none.
+    const auto feed = [&] {
+        for (; chunk != chunks.end(); ++chunk) {
+            if (!chunk->Is(data, "IDAT"))
+                continue;
+            if (!chunk->Whole(data, size))
+                return false;
+            z.next_in = const_cast<Bytef*>(data + chunk->at + 8);
+            z.avail_in = chunk->length;
+            ++chunk;
+            return true;
+        }
+        return false;
+    };
+
+    enum class Fill { Full, Ended, NoData, Broken };
+    // Inflates into `count` bytes at `out`, feeding chunks as needed.
+    const auto fill = [&](std::uint8_t* out, std::uint64_t count) {
+        z.next_out = out;
+        z.avail_out = static_cast<uInt>(count);
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0 && !feed())
+                return Fill::NoData;
+            const int status = inflate(&z, Z_NO_FLUSH);
+            if (status == Z_STREAM_END)
+                return Fill::Ended;
+            if (status != Z_OK)
+                return Fill::Broken;
+        }
+        return Fill::Full;
+    };
+
+    std::uint64_t produced = 0;
+    while (produced < rowBytes) {
+        const std::uint64_t most = rows != nullptr ? std::uint64_t{1} << 30 : scratch.size();
+        const std::uint64_t room = std::min(rowBytes - produced, most);
+        const Fill got = fill(rows != nullptr ? rows + produced : scratch.data(), room);
+        produced += room - z.avail_out;
+        // Inflate reads on past the last byte of the rows as far as it can
+        // without room for more: to the stream's end, or into a fault.
+        if (produced == rowBytes && got != Fill::Full)
+            return got == Fill::Ended ? AfterRows::End : AfterRows::More;
+        if (got != Fill::Full)
+            return AfterRows::NotReached;
+    }
+    std::uint8_t probe = 0;
+    return fill(&probe, 1) == Fill::Ended && z.avail_out == 1 ? AfterRows::End : AfterRows::More;
+}
+
+// The file with its compressed data cut after the rows: the chunks before
+// the first IDAT as they are, then the rows alone as stored (uncompressed)
+// deflate blocks in IDAT chunks, then IEND.
+std::vector<std::uint8_t> CutAfterRows(const std::uint8_t* data, std::size_t size, const std::vector<Chunk>& chunks,
+                                       std::uint64_t rowBytes)
+{
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowBytes));
+    InflateRows(data, size, chunks, rowBytes, rows.data());
+    const auto adler = static_cast<std::uint32_t>(adler32_z(adler32(0, nullptr, 0), rows.data(), rows.size()));
+
+    const auto firstIdat =
+        std::find_if(chunks.begin(), chunks.end(), [&](const Chunk& c) { return c.Is(data, "IDAT"); });
+    std::vector<std::uint8_t> out(data, data + firstIdat->at);
+    constexpr std::size_t BlockBytes = 65535;
+    constexpr std::size_t BlocksPerChunk = 16;
+    out.reserve(out.size() + rows.size() + rows.size() / BlockBytes * 5 + rows.size() / (BlockBytes * 16) * 12 + 64);
+    const auto closeChunk = [&](std::size_t start) {
+        const std::size_t length = out.size() - start - 8;
+        for (int k = 0; k < 4; ++k)
+            out[start + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(length >> (24 - 8 * k));
+        PutBigEndian32(out, Crc32(out.data() + start + 4, length + 4));
+    };
+    std::size_t at = 0;
+    bool last = false;
+    for (std::size_t chunk = 0; !last; ++chunk) {
+        const std::size_t start = out.size();
+        out.insert(out.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T'});
+        if (chunk == 0)
+            out.insert(out.end(), {0x78, 0x01});  // deflate, 32 KiB window, no dictionary
+        for (std::size_t block = 0; block < BlocksPerChunk && !last; ++block) {
+            const std::size_t length = std::min(rows.size() - at, BlockBytes);
+            last = at + length == rows.size();
+            out.push_back(last ? 1 : 0);  // BFINAL, and BTYPE 0: stored
+            out.insert(out.end(), {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                                   static_cast<std::uint8_t>(~length), static_cast<std::uint8_t>(~length >> 8)});
+            out.insert(out.end(), rows.data() + at, rows.data() + at + length);
+            at += length;
+        }
+        if (last)
+            PutBigEndian32(out, adler);
+        closeChunk(start);
+    }
+    out.insert(out.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D'});
+    PutBigEndian32(out, Crc32(out.data() + out.size() - 4, 4));
+    return out;
 }
 
 } // namespace
@@ -136,17 +278,33 @@ PngSize ReadPngSize(const std::uint8_t* data, std::size_t size, const std::strin
     return {static_cast<int>(h.width), static_cast<int>(h.height)};
 }
 
-PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name)
+PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name, const DecoderCaps& caps)
 {
     const Header h = ReadHeader(data, size, name);
+    if (const std::string refusal = caps.Refusal(h.width, h.height); !refusal.empty())
+        throw Exception(name + ": " + refusal);
     // The filtered rows hold at least this many bytes; deflate cannot have
     // packed them into fewer compressed bytes than this allows.
     const std::uint64_t rawBytes = (std::uint64_t{h.width} * h.height * h.bitsPerPixel + 7) / 8;
-    const std::uint64_t compressed = CompressedBytes(data, size);
+    const std::vector<Chunk> chunks = ChunksOf(data, size);
+    std::uint64_t compressed = 0;
+    for (const Chunk& c : chunks)
+        compressed += c.Is(data, "IDAT") ? c.held : 0;
     if (compressed * MaxDeflateRatio < rawBytes)
         throw Exception(name + ": the PNG picture is damaged: " + std::to_string(compressed) +
                         " bytes of compressed pixel data cannot hold " + std::to_string(h.width) + " x " +
                         std::to_string(h.height) + " pixels");
+
+    // libpng would inflate whatever follows the rows to its end (gigabytes
+    // from a few megabytes) before it hands the picture over. Only the rows
+    // count: where more follows them, libpng gets the file cut after them.
+    std::vector<std::uint8_t> cut;
+    const std::uint64_t rowBytes = FilteredRowBytes(h);
+    if (InflateRows(data, size, chunks, rowBytes, nullptr) == AfterRows::More) {
+        cut = CutAfterRows(data, size, chunks, rowBytes);
+        data = cut.data();
+        size = cut.size();
+    }
 
     PngImage png;
     if (!png_image_begin_read_from_memory(&png.image, data, size))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DecoderCaps.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,8 +20,8 @@ struct PngSize {
 };
 
 // The size that the IHDR chunk of a PNG gives, with every field of the chunk
-// and its CRC checked. Pictures over 32768 pixels a side or 64 Mi pixels in
-// all are refused. Throws Exception naming `name` and the fault.
+// and its CRC checked; a size over the decoder caps is given as it is.
+// Throws Exception naming `name` and the fault.
 PngSize ReadPngSize(const std::uint8_t* data, std::size_t size, const std::string& name);
 
 // A decoded PNG, row-major, top row first. Each value is a colour value
@@ -32,6 +34,8 @@ struct PngPixels {
 
 // Decodes any PNG (palette, grey, RGB, with or without alpha, 1 to 16 bits).
 // Throws Exception naming `name` and the fault. Nothing is allocated for the
-// pixels before the header has been checked and the compressed data has been
-// found large enough to hold them.
-PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name);
+// pixels before the header has been checked against `caps` and the
+// compressed data has been found large enough to hold them. The picture is
+// its rows: compressed data that goes on past them is never inflated.
+PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name,
+                    const DecoderCaps& caps = {});

@@ -1,25 +1,11 @@
 #include "outputs/PngFile.h"
 
+#include "image/PngImage.h"
 #include "platform/Exception.h"
-
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-// Frees the simplified-API state on every path out.
-struct PngImage {
-    png_image image{};
-    PngImage() { image.version = PNG_IMAGE_VERSION; }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-};
-
-} // namespace
 
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image)
 {

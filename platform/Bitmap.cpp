@@ -1,6 +1,7 @@
 #include "platform/Bitmap.h"
 
 #include "platform/ColorMasks.h"
+#include "platform/HexText.h"
 
 #include <algorithm>
 #include <bit>
@@ -42,21 +43,6 @@ std::size_t NearestEntry(const std::vector<TColor>& palette, TColor color)
         }
     }
     return best;
-}
-
-std::string Hex(std::uint32_t value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text = "0x";
-    bool started = false;
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        const auto digit = (value >> shift) & 0xF;
-        if (digit != 0 || started || shift == 0) {
-            text += digits[digit];
-            started = true;
-        }
-    }
-    return text;
 }
 
 }  // namespace
@@ -122,10 +108,10 @@ std::string PixelFormat::Problem() const
         if (m.mask == 0 && i < 3)
             return std::string("the ") + m.name + " mask is zero";
         if ((m.mask & ~pixelBits) != 0)
-            return std::string("the ") + m.name + " mask " + Hex(m.mask) + " reaches past the " +
+            return std::string("the ") + m.name + " mask 0x" + HexText(m.mask, 1) + " reaches past the " +
                    std::to_string(bitCount) + " bits of a pixel";
         if (!IsContiguous(m.mask))
-            return std::string("the ") + m.name + " mask " + Hex(m.mask) + " is not one run of bits";
+            return std::string("the ") + m.name + " mask 0x" + HexText(m.mask, 1) + " is not one run of bits";
         for (std::size_t j = 0; j < i; ++j)
             if ((masks[j].mask & m.mask) != 0)
                 return std::string("the ") + masks[j].name + " and " + m.name + " masks overlap";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Color.h"
+#include "platform/DecoderCaps.h"
 #include "platform/Exception.h"
 
 #include <array>
@@ -73,8 +74,9 @@ private:
 
 // The size that the headers of a BMP file give, read from its first bytes
 // (kBmpHeadBytes hold every header) with all the checks of the headers that
-// LoadFromMemory makes, and none of the colour table or pixels. Throws
-// BmpError naming `name` as LoadFromMemory does.
+// LoadFromMemory makes, and none of the colour table or pixels; a size over
+// the decoder caps is given as it is. Throws BmpError naming `name` as
+// LoadFromMemory does.
 struct BmpSize {
     int width = 0;
     int height = 0;
@@ -190,12 +192,14 @@ public:
     // Reads a BMP file, replacing picture, size and format; throws BmpError
     // naming the file and the fault when it cannot, and then leaves the bitmap
     // as it was. Anything but a regular file is refused unread, and a file
-    // that does not start with "BM" is read no further. Pictures over 32768
-    // pixels a side or 256 MiB of decoded pixels (4 bytes each) and files
-    // over 512 MiB are refused as unsupported.
+    // that does not start with "BM" is read no further. Pictures over the
+    // default decoder caps and files over MaxDecodedFileBytes are refused as
+    // unsupported.
     void LoadFromFile(const std::string& path);
     // Reads a BMP held in memory; `name` stands for the file in messages.
-    void LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name);
+    // Pictures over `caps` are refused as unsupported from their headers.
+    void LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name,
+                        const DecoderCaps& caps = {});
     // Writes the picture as a BMP file in its own format. The bytes go to a
     // temporary file in the same folder, which replaces `path` only once it is
     // complete; on failure it is removed and Exception names the file and the

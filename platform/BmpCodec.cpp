@@ -22,7 +22,7 @@
 //   info header are ignored; the pixel data's size follows from the picture.
 //
 // The bytes are untrusted. Every read goes through one ByteCursor; sizes are
-// computed in 64 bits and checked against the limits below before anything is
+// computed in 64 bits and checked against the decoder caps before anything is
 // allocated; the pixels are allocated only once the data that fills them is
 // known to be there (the rows of an uncompressed picture, all of the RLE
 // data); the picture is decoded into a temporary and only handed to the
@@ -41,6 +41,8 @@
 
 #include "platform/ByteCursor.h"
 #include "platform/ColorMasks.h"
+#include "platform/DecoderCaps.h"
+#include "platform/HexText.h"
 #include "platform/InputFile.h"
 
 #include <algorithm>
@@ -63,15 +65,6 @@
 namespace {
 
 using colormasks::Channel;
-
-// Limits of what a load decodes: a side of at most 32768 pixels and at most
-// 256 MiB of decoded pixels (4 bytes each, so 64 Mi pixels). Larger pictures
-// are refused as unsupported before anything is allocated for them.
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{256} << 20;
-// A file larger than this cannot hold a picture within the limits above (plus
-// a colour profile or gap); LoadFromFile refuses it without reading it.
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t{512} << 20;
 
 constexpr std::size_t kFileHeaderSize = 14;
 
@@ -107,17 +100,6 @@ template <class Integer>
 std::string Str(Integer value)
 {
     return std::to_string(value);
-}
-
-std::string Hex(std::uint32_t value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return "0x" + text;
 }
 
 // The families of info header, told apart by their size.
@@ -301,13 +283,6 @@ Geometry CheckGeometry(const InfoHeader& info, Method method)
     g.height = g.topDown ? -info.height : info.height;
     if (g.topDown && (method == Method::Rle8 || method == Method::Rle4 || method == Method::Rle24))
         Invalid("a compressed picture cannot have its rows top-down");
-    if (g.width > kMaxSide || g.height > kMaxSide)
-        Unsupported("the picture is " + Str(g.width) + " x " + Str(g.height) + " pixels, over the " +
-                    Str(kMaxSide) + " pixels a side that can be loaded");
-    const auto pixelBytes = static_cast<std::uint64_t>(g.width) * static_cast<std::uint64_t>(g.height) * 4;
-    if (pixelBytes > kMaxPixelBytes)
-        Unsupported("the picture is " + Str(g.width) + " x " + Str(g.height) +
-                    " pixels, over the 256 MiB of pixels that can be loaded");
     return g;
 }
 
@@ -343,7 +318,7 @@ PixelFormat ReadMasks(ByteCursor& in, const InfoHeader& info, Method method)
         if (mask == 0 && std::string_view(name) != "alpha")
             Invalid(std::string("the ") + name + " mask is zero");
         if (!colormasks::IsContiguous(mask))
-            Unsupported(std::string("the ") + name + " mask " + Hex(mask) + " is not one run of bits");
+            Unsupported(std::string("the ") + name + " mask 0x" + HexText(mask, 1) + " is not one run of bits");
     }
     if (const std::string problem = format.Problem(); !problem.empty())
         Invalid(problem);
@@ -637,13 +612,15 @@ Headers ReadHeaders(ByteCursor& in)
     return {info, method, g, dataOffset};
 }
 
-Decoded Decode(ByteCursor& in)
+Decoded Decode(ByteCursor& in, const DecoderCaps& caps)
 {
     const Headers headers = ReadHeaders(in);
     const InfoHeader& info = headers.info;
     const Method method = headers.method;
     const Geometry& g = headers.g;
     const std::uint32_t dataOffset = headers.dataOffset;
+    if (const std::string refusal = caps.Refusal(g.width, g.height); !refusal.empty())
+        Unsupported(refusal);
 
     Decoded out;
     out.width = static_cast<int>(g.width);
@@ -791,9 +768,10 @@ BmpSize ReadBmpSize(const std::uint8_t* data, std::size_t size, const std::strin
     });
 }
 
-void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name)
+void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name,
+                             const DecoderCaps& caps)
 {
-    Decoded decoded = ReadGuarded(data, size, name, [](ByteCursor& in) { return Decode(in); });
+    Decoded decoded = ReadGuarded(data, size, name, [&caps](ByteCursor& in) { return Decode(in, caps); });
     // Only a complete picture replaces the old one.
     try {
         Adopt(decoded.width, decoded.height, std::move(decoded.format), std::move(decoded.pixels));
@@ -810,7 +788,7 @@ void TBitmap::LoadFromFile(const std::string& path)
         // The signature first: a file that is no BMP is not read any further.
         file.ReadUpTo(bytes, kBmpHeadBytes);
         if (StartsLikeBmp(bytes))
-            file.ReadRest(bytes, kMaxFileBytes, "that can be loaded");
+            file.ReadRest(bytes, MaxDecodedFileBytes, "that can be loaded");
     } catch (const InputFileError& e) {
         throw BmpError(e.Fault() == InputFault::TooLarge ? BmpFault::Unsupported : BmpFault::Unreadable, e.what());
     } catch (const std::bad_alloc&) {

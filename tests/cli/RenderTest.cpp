@@ -293,8 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
         BadCase{"corpus_short_file", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
                 1, "shortfile.bmp: the file ends inside the pixel data"},
+        // Its header claims 3000000 x 2000000 pixels: too large, from the header alone.
         BadCase{"corpus_really_big", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
-                1, "reallybig.bmp"}),
+                3, "reallybig.bmp: may not run: it is 3000000x2000000 pixels, larger than 192x192"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Render, a_file_that_is_not_a_bmp_is_refused_with_the_readers_reason)
@@ -393,6 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "may not run: it is 8192x8192 pixels, larger than 192x192"},
         HostileCase{"png_bomb", [](const fs::path&) { return Hostile("png_bomb.png"); }, 3,
                     "may not run: it is 8192x8192 pixels, larger than 192x192"},
+        HostileCase{"png_header_over_the_decoder_caps", [](const fs::path&) { return Hostile("png_40000_wide.png"); },
+                    3, "may not run: it is 40000x1 pixels, larger than 192x192"},
         HostileCase{"broken_small_rle8", [](const fs::path&) { return Hostile("rle8_small_broken.bmp"); }, 1,
                     "not a valid BMP file: a run of 255 pixels at column 0 in row 1 of 100 passes the end of the row"},
         HostileCase{"png_with_too_little_data", [](const fs::path&) { return Hostile("png_small_short.png"); }, 1,

@@ -181,6 +181,87 @@ INSTANTIATE_TEST_SUITE_P(
         BombCase{"png_bomb_short.png",
                  "the PNG picture is damaged: 149 bytes of compressed pixel data cannot hold 8192 x 8192 pixels"}));
 
+// Headers that claim pictures over the decoder caps: refused as too large,
+// with the claimed size, before the rest of the file is read; under the
+// renderer's bounds with the words of its size limit.
+struct OverCapsCase {
+    const char* file;
+    int width, height;
+    const char* refusal;  // after the file's name, without a side bound
+};
+
+class OverTheCaps : public ::testing::TestWithParam<OverCapsCase> {};
+
+TEST_P(OverTheCaps, is_too_large_with_its_size_from_the_header)
+{
+    const OverCapsCase& c = GetParam();
+    const std::string path = Hostile(c.file);
+    LoadBounds renderer;
+    renderer.maxSide = 192;
+    for (const LoadBounds& bounds : {LoadBounds{}, renderer}) {
+        TBitmap bitmap;
+        try {
+            LoadPictureFile(bitmap, path, bounds);
+            ADD_FAILURE() << "loaded " << c.file;
+        } catch (const PictureTooLarge& e) {
+            EXPECT_EQ(e.Width(), c.width);
+            EXPECT_EQ(e.Height(), c.height);
+            EXPECT_EQ(std::string(e.what()), path + ": " + (bounds.maxSide ? LargerThan(c.width, c.height, 192)
+                                                                           : std::string(c.refusal)));
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "not refused as too large: " << e.what();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OverTheCaps,
+    ::testing::Values(
+        OverCapsCase{"bmp_60000.bmp", 60000, 60000,
+                     "the picture is 60000 x 60000 pixels, over the 32768 pixels a side that can be loaded"},
+        OverCapsCase{"png_40000_wide.png", 40000, 1,
+                     "the picture is 40000 x 1 pixels, over the 32768 pixels a side that can be loaded"},
+        OverCapsCase{"png_128_mi_pixels.png", 16384, 8192,
+                     "the picture is 16384 x 8192 pixels, over the 256 MiB of pixels that can be loaded"}));
+
+TEST(LargerThan, says_the_size_and_the_limit)
+{
+    EXPECT_EQ(LargerThan(60000, 1, 192), "it is 60000x1 pixels, larger than 192x192");
+}
+
+// A picture is its rows: whatever the compressed data holds after them is
+// never inflated, and the picture loads from its rows alone.
+struct PastRowsCase {
+    const char* rows;  // the same picture with nothing after its rows
+    const char* file;
+};
+
+class PngDataPastItsRows : public ::testing::TestWithParam<PastRowsCase> {};
+
+TEST_P(PngDataPastItsRows, loads_the_rows_alone)
+{
+    TBitmap rows;
+    LoadPictureFile(rows, Hostile(GetParam().rows));
+    ASSERT_GT(rows.Width(), 0);
+    const auto channel = [](int value) { return static_cast<std::uint8_t>(value); };
+    for (int y = 0; y < rows.Height(); ++y)
+        for (int x = 0; x < rows.Width(); ++x)
+            ASSERT_EQ(rows.Canvas().Pixels(x, y),
+                      RGBColor(channel(40 * y + 20 * x), channel(200 - 30 * x), channel(15 * y + x)))
+                << x << "," << y;
+    TBitmap bitmap;
+    LoadPictureFile(bitmap, Hostile(GetParam().file));
+    EXPECT_EQ(bitmap.Width(), rows.Width());
+    EXPECT_EQ(bitmap.Pixels(), rows.Pixels());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngDataPastItsRows,
+                         ::testing::Values(PastRowsCase{"png_rows.png", "png_rows_then_more.png"},
+                                           PastRowsCase{"png_rows.png", "png_rows_then_no_end.png"},
+                                           PastRowsCase{"png_rows.png", "png_rows_then_garbage.png"},
+                                           PastRowsCase{"png_rows.png", "png_rows_then_bad_chunk.png"},
+                                           PastRowsCase{"png_interlaced.png", "png_interlaced_then_no_end.png"}));
+
 // The header alone: kind and size, with the checks of a full read.
 struct HeaderCase {
     const char* name;
@@ -226,6 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"png", [] { return FileBytes(Fixture("pal.png")); }, {true, 4, 3}, nullptr},
         HeaderCase{"png_bomb", [] { return FileBytes(Hostile("png_bomb.png")); }, {true, 8192, 8192}, nullptr},
         HeaderCase{"rle8_bomb", [] { return FileBytes(Hostile("rle8_bomb.bmp")); }, {false, 8192, 8192}, nullptr},
+        // Sizes over the decoder caps are given as the headers claim them.
+        HeaderCase{"bmp_over_the_caps", [] { return FileBytes(Hostile("bmp_60000.bmp")); }, {false, 60000, 60000},
+                   nullptr},
+        HeaderCase{"png_over_the_caps", [] { return FileBytes(Hostile("png_40000_wide.png")); }, {true, 40000, 1},
+                   nullptr},
         HeaderCase{"bmp_cut_in_its_info_header",
                    [] {
                        std::vector<std::uint8_t> b = BmpOf(3, 3);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -550,6 +552,75 @@ TEST_P(Refuses, with_a_message_naming_the_file_and_leaves_the_bitmap_unchanged)
 
 INSTANTIATE_TEST_SUITE_P(BmpRead, Refuses, ::testing::ValuesIn(FaultCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Decoder caps other than the default ones, as the fuzz targets set theirs:
+// a picture over them is refused from its headers, whatever its data.
+struct CapsCase {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> bytes;
+    DecoderCaps caps;
+    const char* refusal;  // after "face.bmp: unsupported BMP file: "; nullptr: it loads
+};
+
+std::vector<std::uint8_t> Blank(int width, int height)
+{
+    TBitmap b;
+    b.Create(width, height);
+    return b.SaveToMemory();
+}
+
+// 174 bytes of RLE4 that claim 4223 x 10560 pixels (see tests/data/hostile).
+std::vector<std::uint8_t> TallRle4()
+{
+    std::ifstream in(std::string(PONYARAN_TEST_DATA) + "/hostile/rle4_tall.bmp", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class UnderCaps : public ::testing::TestWithParam<CapsCase> {};
+
+TEST_P(UnderCaps, a_picture_over_them_is_refused_naming_its_size)
+{
+    const CapsCase& c = GetParam();
+    const std::vector<std::uint8_t> bytes = c.bytes();
+    TBitmap bitmap;
+    bitmap.Create(2, 1);
+    try {
+        bitmap.LoadFromMemory(bytes.data(), bytes.size(), "face.bmp", c.caps);
+        EXPECT_EQ(c.refusal, nullptr) << "loaded";
+        const BmpSize size = ReadBmpSize(bytes.data(), bytes.size(), "face.bmp");
+        EXPECT_EQ(bitmap.Width(), size.width);
+        EXPECT_EQ(bitmap.Height(), size.height);
+    } catch (const BmpError& e) {
+        ASSERT_NE(c.refusal, nullptr) << e.what();
+        EXPECT_EQ(std::string(e.what()), std::string("face.bmp: unsupported BMP file: ") + c.refusal);
+        EXPECT_EQ(e.Fault(), BmpFault::Unsupported);
+        EXPECT_EQ(bitmap.Width(), 2);
+    }
+}
+
+constexpr DecoderCaps kSmallCaps{4, 12};
+
+INSTANTIATE_TEST_SUITE_P(
+    BmpRead, UnderCaps,
+    ::testing::Values(
+        CapsCase{"at_both_caps", [] { return Blank(4, 3); }, kSmallCaps, nullptr},
+        CapsCase{"a_side_over", [] { return Blank(5, 1); }, kSmallCaps,
+                 "the picture is 5 x 1 pixels, over the 4 pixels a side that can be loaded"},
+        CapsCase{"more_pixels", [] { return Blank(4, 4); }, kSmallCaps,
+                 "the picture is 4 x 4 pixels, over the 48 bytes of pixels that can be loaded"},
+        CapsCase{"tall_rle4_under_4_mi_pixels", TallRle4, DecoderCaps{32768, std::uint64_t{4} << 20},
+                 "the picture is 4223 x 10560 pixels, over the 16 MiB of pixels that can be loaded"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(BmpRead, the_tall_rle4_file_claims_44_mi_pixels_within_the_default_caps)
+{
+    const std::vector<std::uint8_t> bytes = TallRle4();
+    ASSERT_EQ(bytes.size(), 174u);
+    const BmpSize size = ReadBmpSize(bytes.data(), bytes.size(), "tall.bmp");
+    EXPECT_EQ(size.width, 4223);
+    EXPECT_EQ(size.height, 10560);
+    EXPECT_EQ(DecoderCaps{}.Refusal(size.width, size.height), "");
+}
 
 TEST(BmpRead, bad_signature_is_invalid)
 {

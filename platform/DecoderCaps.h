@@ -1,0 +1,25 @@
+#pragma once
+
+// The largest pictures that the picture readers decode, one set for every
+// kind of file: a picture is measured against them from its header, before
+// anything is allocated for its pixels, so that what a load may allocate and
+// how long it may take follow from them.
+
+#include <cstdint>
+#include <string>
+
+struct DecoderCaps {
+    // Pixels a side.
+    std::int64_t maxSide = 32768;
+    // Pixels in all: 256 MiB of decoded colour values, 4 bytes each.
+    std::uint64_t maxPixels = std::uint64_t{64} << 20;
+
+    // Why a picture of width x height pixels is not decoded under these caps
+    // ("the picture is 40000 x 10 pixels, over the 32768 pixels a side that
+    // can be loaded"); empty when it is within them.
+    std::string Refusal(std::int64_t width, std::int64_t height) const;
+};
+
+// A file larger than this cannot hold a picture within the default caps (plus
+// a colour profile or a gap); the readers refuse it without reading it.
+inline constexpr std::uint64_t MaxDecodedFileBytes = std::uint64_t{512} << 20;
