@@ -32,6 +32,9 @@ constexpr int PageMaxLoadSide = 2048;
 // The most bytes a picture file may hold in the page.
 constexpr std::uint64_t PageMaxFileBytes = std::uint64_t{16} << 20;
 
+// Where a run writes its files.
+const std::string OutputFolder = "/outputs/";
+
 const char* const GifAlphaWords[] = {"dither", "threshold", "matte"};
 
 struct Page {
@@ -200,7 +203,8 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRun(const char* request)
         settings.order = r.at("descending").get<bool>() ? FrameOrder::Descending : FrameOrder::Ascending;
 
         RunOutputs outputs;
-        outputs.basePath = "/outputs/" + PictureTitle(page.picture);
+        // Named as the renderer names them with --out /outputs/.
+        outputs.basePath = FrameBaseFor(page.picture, OutputFolder);
         outputs.set = {true, true, true, true, true};
         AnimationOptions& a = outputs.animation;
         a.scale = r.at("scale").get<int>();

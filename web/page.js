@@ -101,6 +101,7 @@ async function load(file) {
   module.FS.writeFile(path, bytes);
   frames = [];
   const answer = call('PonyaranLoad', path);
+  document.body.dataset.loads = String(Number(document.body.dataset.loads || 0) + 1);
   if (answer.error) {
     if (path !== picturePath) module.FS.unlink(path);
     showMessage(answer.error);
