@@ -196,6 +196,7 @@ $('form').addEventListener('submit', async (event) => {
   $('run').disabled = true;
   $('status').textContent = 'Running…';
   frames = [];
+  const started = performance.now();
   const answer = call('PonyaranRun', JSON.stringify({
     effect: Number($('effect').value),
     param: Number($('param').value),
@@ -214,6 +215,8 @@ $('form').addEventListener('submit', async (event) => {
   } else {
     showMessage('');
     offer(answer.files);
+    // The time that making the frames and every file took, for the benchmark.
+    document.body.dataset.runMs = String(performance.now() - started);
     $('status').textContent = `Playing ${answer.frames} frames…`;
   }
   // The last frame handed over is the restored picture.
