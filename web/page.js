@@ -13,10 +13,13 @@ const call = (name, ...args) =>
   JSON.parse(module.ccall(name, 'string', args.map((a) => (typeof a === 'number' ? 'number' : 'string')), args));
 
 const table = call('PonyaranTable');
+// A picture is kept under its own name in the current folder, so that every
+// message names it as the user knows it.
 module.FS.mkdir('/pictures');
 module.FS.mkdir('/outputs');
+module.FS.chdir('/pictures');
 
-let picturePath = null;  // the loaded picture in the module's file system
+let picturePath = null;  // the loaded picture's name in the module's file system
 let analysis = null;     // what the module last said of it
 let playing = false;
 let downloadUrls = [];
@@ -97,7 +100,7 @@ async function load(file) {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const path = `/pictures/${file.name.replaceAll('/', '_')}`;
+  const path = file.name.replaceAll('/', '_');
   module.FS.writeFile(path, bytes);
   frames = [];
   const answer = call('PonyaranLoad', path);

@@ -30,6 +30,8 @@ fs.mkdirSync(pictures);
 execFileSync('python3', [`${root}/bench/make_sprite.py`, `${pictures}/ramp.bmp`, '40', '32', '700']);
 execFileSync('python3', [`${root}/bench/make_sprite.py`, `${pictures}/cube.bmp`, '36', '30', '600', '--bits', '8']);
 fs.copyFileSync(`${root}/docs/sprite.png`, `${pictures}/sprite.png`);
+execFileSync('python3', [`${root}/bench/make_sprite.py`, `${pictures}/wide.bmp`, '200', '20', '100']);
+execFileSync('python3', [`${root}/bench/make_sprite.py`, `${pictures}/huge.bmp`, '3000', '4', '100']);
 fs.writeFileSync(`${pictures}/notes.bmp`, 'these are notes, not a picture\n');
 fs.writeFileSync(`${pictures}/cut.png`, fs.readFileSync(`${root}/tests/data/png/truncated.png`));
 
@@ -104,7 +106,7 @@ async function set(page, id, value) {
 
 // Serves the page as `./run --web` does.
 const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
-  { stdio: ['ignore', 'pipe', 'inherit'] });
+  { stdio: ['ignore', 'pipe', 'ignore'] });
 const port = await new Promise((resolve, reject) => {
   server.stdout.on('data', (data) => {
     const m = /port (\d+)/.exec(String(data));
@@ -172,10 +174,10 @@ try {
     await choose(page, picture);
     const box = await (await page.$('#picture')).boundingBox();
     const zoom = box.width / 40;
-    const [x, y] = [5, 3];  // a pixel of the coloured square
+    const [x, y] = [20, 16];  // a pixel of the coloured square, not the bottom-right's black
     await page.mouse.click(box.x + (x + 0.5) * zoom, box.y + (y + 0.5) * zoom);
     const shown = await page.$eval('#background', (e) => e.textContent);
-    check(shown.includes(`pixel ${x}, ${y}`), `a click picks pixel ${x},${y}: "${shown}"`);
+    check(shown.includes(`pixel ${x}, ${y}`) && !shown.startsWith('#000000'), `a click picks pixel ${x},${y}: "${shown}"`);
     await set(page, 'effect', 3);
     await run(page);
     sameFiles(await offered(page), rendered(picture, ['--effect', 'burst', '--bg', `${x},${y}`], 1), `ramp.bmp --bg ${x},${y}`);
@@ -185,7 +187,15 @@ try {
   {
     await page.goto(address);
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
-    for (const bad of ['notes.bmp', 'cut.png']) {
+    // Over the limit: shown, the width in red, Run disabled.
+    await choose(page, path.join(pictures, 'wide.bmp'));
+    const wide = await page.evaluate(() => ({
+      red: document.getElementById('width').classList.contains('over-limit'),
+      heightRed: document.getElementById('height').classList.contains('over-limit'),
+      run: document.getElementById('run').disabled,
+    }));
+    check(wide.red && !wide.heightRed && wide.run, `a 200 x 20 picture shows its width in red and Run disabled`);
+    for (const bad of ['notes.bmp', 'cut.png', 'huge.bmp']) {
       const input = await page.$('#file');
       await input.uploadFile(path.join(pictures, bad));
       await page.waitForFunction(() => document.getElementById('message').textContent !== '');
