@@ -220,13 +220,13 @@ try {
   }
 
   if (screenshot) {
-    await page.setViewport({ width: 1100, height: 760 });
+    await page.setViewport({ width: 1100, height: 820 });
     await page.goto(address);
     await page.waitForFunction(() => document.body.dataset.ready === 'true');
     await choose(page, path.join(pictures, 'sprite.png'));
     await set(page, 'effect', 2);
     await run(page);
-    await page.screenshot({ path: screenshot });
+    await page.screenshot({ path: screenshot, fullPage: true });
   }
 } finally {
   await browser.close();
