@@ -220,6 +220,7 @@ $('form').addEventListener('submit', async (event) => {
     offer(answer.files);
     // The time that making the frames and every file took, for the benchmark.
     document.body.dataset.runMs = String(performance.now() - started);
+    document.body.dataset.memoryBytes = String(module.HEAPU8.length);
     $('status').textContent = `Playing ${answer.frames} frames…`;
   }
   // The last frame handed over is the restored picture.
