@@ -226,9 +226,9 @@ $('form').addEventListener('submit', async (event) => {
   // The last frame handed over is the restored picture.
   await play(shown);
   playing = false;
-  $('status').textContent = answer.error ? '' : `${answer.frames} frames, ${answer.steps} steps`;
-  document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
   showAnalysis();
+  if (!answer.error) $('status').textContent = `${answer.frames} frames, ${answer.steps} steps`;
+  document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
 });
 
 document.body.dataset.ready = 'true';

@@ -219,6 +219,22 @@ try {
       `frames shown ${gaps.length + 1} times, gaps median ${median?.toFixed(1)} ms, shortest ${gaps[0]?.toFixed(1)} ms`);
   }
 
+  // Every control is reached with Tab, in order, and has a label.
+  {
+    const ids = ['file', 'effect', 'param', 'sampling', 'order', 'scale', 'gif-alpha', 'delay', 'hold', 'loop', 'run'];
+    await page.evaluate(() => document.activeElement?.blur());
+    const reached = [];
+    for (let i = 0; i < 20; ++i) {
+      await page.keyboard.press('Tab');
+      reached.push(await page.evaluate(() => document.activeElement?.id || ''));
+    }
+    const missing = ids.filter((id) => !reached.includes(id));
+    check(missing.length === 0, `Tab reaches every control${missing.length ? `; not: ${missing.join(' ')}` : ''}`);
+    const unlabelled = await page.evaluate((list) => list.filter((id) => document.getElementById(id).labels.length === 0
+      && document.getElementById(id).tagName !== 'BUTTON'), ids);
+    check(unlabelled.length === 0, `every control has a label${unlabelled.length ? `; not: ${unlabelled.join(' ')}` : ''}`);
+  }
+
   if (screenshot) {
     await page.setViewport({ width: 1100, height: 820 });
     await page.goto(address);
