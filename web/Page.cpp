@@ -16,12 +16,17 @@
 #include <emscripten/emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+// The GIF alpha rules by name, in the order of GifAlpha; matte is over black.
+const char* const GifAlphaWords[] = {"dither", "threshold", "matte"};
 
 // The largest scale the page offers. With it the largest run (192 x 192,
 // every step a frame) still fits the module's memory bound.
@@ -34,8 +39,6 @@ constexpr std::uint64_t PageMaxFileBytes = std::uint64_t{16} << 20;
 
 // Where a run writes its files.
 const std::string OutputFolder = "/outputs/";
-
-const char* const GifAlphaWords[] = {"dither", "threshold", "matte"};
 
 struct Page {
     Engine engine;
@@ -212,9 +215,10 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRun(const char* request)
         a.holdLastMs = r.at("hold").get<int>();
         a.loop = r.at("loop").get<int>();
         const std::string alpha = r.at("gifAlpha").get<std::string>();
-        for (int i = 0; i < 3; ++i)
-            if (alpha == GifAlphaWords[i])
-                a.gifAlpha = static_cast<GifAlpha>(i);
+        const auto word = std::find(std::begin(GifAlphaWords), std::end(GifAlphaWords), alpha);
+        if (word == std::end(GifAlphaWords))
+            return Error("no such GIF alpha rule: " + alpha);
+        a.gifAlpha = static_cast<GifAlpha>(word - std::begin(GifAlphaWords));
         if (!ParamInRange(settings.effect, settings.param) || settings.samplingPosition < MinSamplingRate ||
             settings.samplingPosition > MaxSamplingRate || a.scale < AnimationOptions::MinScale ||
             a.scale > PageMaxScale || a.delayMs < AnimationOptions::MinDelayMs ||
