@@ -126,7 +126,8 @@ Palette QuantisedPalette(const RunColours& colours)
     constexpr std::uint64_t Sample = 1u << 20;
     std::vector<GifByteType> r, g, b;
     for (GifPixel c : colours.order) {
-        const std::uint64_t n = std::max<std::uint64_t>(1, colours.use.at(c).count * Sample / total);
+        // At most Sample, since no colour is used more often than all of them.
+        const auto n = static_cast<std::size_t>(std::max<std::uint64_t>(1, colours.use.at(c).count * Sample / total));
         r.insert(r.end(), n, static_cast<GifByteType>(RedOf(c)));
         g.insert(g.end(), n, static_cast<GifByteType>(GreenOf(c)));
         b.insert(b.end(), n, static_cast<GifByteType>(BlueOf(c)));

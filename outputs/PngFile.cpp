@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image)
 {

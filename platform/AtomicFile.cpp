@@ -241,6 +241,22 @@ int RemoveStaleTemporaryFiles(const std::string& folder)
     return removed;
 }
 
+namespace {
+
+// Flushes the file system that holds `fd`; syncfs also reports whether any
+// of its writes failed. Systems without it (the page's in-memory files) flush
+// the folder alone.
+int SyncFileSystemOf(int fd)
+{
+#if defined(__linux__)
+    return ::syncfs(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
+} // namespace
+
 void MakeDurable(const std::vector<std::string>& paths)
 {
     std::set<std::string> folders;
@@ -259,7 +275,7 @@ void MakeDurable(const std::vector<std::string>& paths)
         int error = 0;
         if (::fstat(fd, &st) != 0)
             error = errno;
-        else if (synced.insert(st.st_dev).second && ::syncfs(fd) != 0)
+        else if (synced.insert(st.st_dev).second && SyncFileSystemOf(fd) != 0)
             error = errno;
         ::close(fd);
         if (error != 0)
