@@ -1,5 +1,6 @@
 #include "outputs/GifFile.h"
 
+#include "outputs/ColourQuantiser.h"
 #include "platform/Exception.h"
 
 #include <gif_lib.h>
@@ -60,14 +61,6 @@ std::vector<GifPixel> GifPixelsOf(const RgbaImage& frame, const AnimationOptions
     return out;
 }
 
-long Distance(GifPixel a, GifPixel b)
-{
-    const long dr = RedOf(a) - RedOf(b);
-    const long dg = GreenOf(a) - GreenOf(b);
-    const long db = BlueOf(a) - BlueOf(b);
-    return dr * dr + dg * dg + db * db;
-}
-
 struct Palette {
     std::vector<GifColorType> entries;                // entry 0 is the transparent one
     std::unordered_map<GifPixel, GifByteType> index;  // every colour of the run
@@ -114,53 +107,26 @@ void AddEntry(Palette& pal, GifPixel c)
         {static_cast<GifByteType>(RedOf(c)), static_cast<GifByteType>(GreenOf(c)), static_cast<GifByteType>(BlueOf(c))});
 }
 
-// Too many colours for one palette: giflib's median cut over every shown
-// pixel of the run (each colour given its share of a bounded sample), each
-// entry then moved to the nearest colour of the run, and every colour mapped
-// to its nearest entry.
-Palette QuantisedPalette(const RunColours& colours)
+// Too many colours for one palette: the reduced palette of every shown
+// pixel of the run (ColourQuantiser), `reserved` among its entries exactly,
+// every colour mapped to its nearest entry.
+Palette QuantisedPalette(const RunColours& colours, const std::vector<PaletteColour>& reserved)
 {
-    std::uint64_t total = 0;
-    for (const auto& [c, use] : colours.use)
-        total += use.count;
-    constexpr std::uint64_t Sample = 1u << 20;
-    std::vector<GifByteType> r, g, b;
-    for (GifPixel c : colours.order) {
-        const std::uint64_t n = std::max<std::uint64_t>(1, colours.use.at(c).count * Sample / total);
-        r.insert(r.end(), n, static_cast<GifByteType>(RedOf(c)));
-        g.insert(g.end(), n, static_cast<GifByteType>(GreenOf(c)));
-        b.insert(b.end(), n, static_cast<GifByteType>(BlueOf(c)));
-    }
-    int size = 256;
-    std::vector<GifColorType> map(256);
-    std::vector<GifByteType> unused(r.size());
-    if (GifQuantizeBuffer(static_cast<unsigned>(r.size()), 1, &size, r.data(), g.data(), b.data(), unused.data(),
-                          map.data()) != GIF_OK)
-        throw Exception("cannot reduce the colours of the GIF");
-
-    std::vector<GifPixel> chosen;
-    for (int e = 0; e < size && chosen.size() < MaxColours; ++e) {
-        const GifPixel centre = Key(map[static_cast<std::size_t>(e)].Red, map[static_cast<std::size_t>(e)].Green,
-                                    map[static_cast<std::size_t>(e)].Blue);
-        GifPixel nearest = colours.order.front();
-        for (GifPixel c : colours.order)
-            if (Distance(c, centre) < Distance(nearest, centre))
-                nearest = c;
-        if (std::find(chosen.begin(), chosen.end(), nearest) == chosen.end())
-            chosen.push_back(nearest);
-    }
+    std::vector<WeightedColour> weighted;
+    weighted.reserve(colours.order.size());
+    for (GifPixel c : colours.order)
+        weighted.push_back({{static_cast<std::uint8_t>(RedOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
+                             static_cast<std::uint8_t>(BlueOf(c))},
+                            colours.use.at(c).count});
+    const std::vector<PaletteColour> chosen = ReducedPalette(weighted, MaxColours, reserved);
 
     Palette pal;
     pal.entries.push_back({0, 0, 0});
-    for (GifPixel c : chosen)
-        AddEntry(pal, c);
-    for (GifPixel c : colours.order) {
-        std::size_t best = 0;
-        for (std::size_t e = 1; e < chosen.size(); ++e)
-            if (Distance(c, chosen[e]) < Distance(c, chosen[best]))
-                best = e;
-        pal.index.emplace(c, static_cast<GifByteType>(best + 1));
-    }
+    for (const PaletteColour& c : chosen)
+        pal.entries.push_back({c.r, c.g, c.b});
+    for (const WeightedColour& wc : weighted)
+        pal.index.emplace(Key(wc.colour.r, wc.colour.g, wc.colour.b),
+                          static_cast<GifByteType>(NearestEntry(chosen, wc.colour) + 1));
     return pal;
 }
 
@@ -178,9 +144,9 @@ Palette ExactPalette(const RunColours& colours)
 // The palette with the entries that last longest in the run first. The
 // particles die out, so the late frames then use only low indices, and the
 // LZW codes of a frame are only as wide as its largest index needs.
-Palette PaletteOf(const RunColours& colours)
+Palette PaletteOf(const RunColours& colours, const std::vector<PaletteColour>& reserved)
 {
-    Palette pal = colours.order.size() > MaxColours ? QuantisedPalette(colours) : ExactPalette(colours);
+    Palette pal = colours.order.size() > MaxColours ? QuantisedPalette(colours, reserved) : ExactPalette(colours);
     std::vector<std::size_t> lastFrame(pal.entries.size(), 0);
     for (const auto& [c, index] : pal.index)
         lastFrame[index] = std::max(lastFrame[index], colours.use.at(c).lastFrame);
@@ -547,7 +513,12 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames
             throw Exception("the frames of a GIF must all have one size");
         shown.push_back(GifPixelsOf(frame, options));
     }
-    const Palette palette = PaletteOf(ColoursOf(shown));
+    // A matte is a colour the user asked for: it stays exact however few
+    // entries the other colours share.
+    std::vector<PaletteColour> reserved;
+    if (options.gifAlpha == GifAlpha::Matte)
+        reserved.push_back({options.matte.r, options.matte.g, options.matte.b});
+    const Palette palette = PaletteOf(ColoursOf(shown), reserved);
     // A frame that shows what the one before shows adds its time to it, as
     // long as the GIF can count that time.
     const std::vector<int> durations = FrameDurationsMs(options, static_cast<int>(frames.size()));

@@ -340,6 +340,50 @@ TEST(GifPalette, too_many_colours_still_show_only_colours_of_the_run)
     }
 }
 
+struct MatteCase {
+    const char* name;
+    Rgba matte;
+};
+
+class GifMatte : public ::testing::TestWithParam<MatteCase> {};
+
+// Hundreds of colours, each also fading through the opacities over the
+// matte: far more than one palette holds. The background shows the matte
+// exactly, not the palette's nearest entry.
+TEST_P(GifMatte, background_is_exactly_the_matte_in_a_run_of_many_colours)
+{
+    AnimationOptions o;
+    o.gifAlpha = GifAlpha::Matte;
+    o.matte = GetParam().matte;
+    std::vector<RgbaImage> frames;
+    for (int f = 0; f < 4; ++f) {
+        RgbaImage frame = Solid(40, 20, Rgba{});
+        for (int i = 0; i < 600; ++i)
+            frame.pixels[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i / 3),
+                                                         static_cast<std::uint8_t>(90 + i % 7 * 20),
+                                                         static_cast<std::uint8_t>(std::min(255, 32 * (8 - f) - i % 3 * 32))};
+        frames.push_back(std::move(frame));
+    }
+    const TempFile file(EncodeAnimatedGif(frames, o));
+    const auto shown = FramesAtTimes(DecodeGifWithGiflib(file.Path()), Durations(o, frames.size()));
+    ASSERT_EQ(shown.size(), frames.size());
+    int background = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        for (std::size_t i = 0; i < frames[f].pixels.size(); ++i)
+            if (frames[f].pixels[i].a == 0) {
+                ++background;
+                ASSERT_EQ(shown[f].pixels[i], o.matte) << "frame " << f << " pixel " << i;
+            }
+    EXPECT_GT(background, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mattes, GifMatte,
+                         ::testing::Values(MatteCase{"white", {255, 255, 255, 255}},
+                                           MatteCase{"black", {0, 0, 0, 255}},
+                                           MatteCase{"light_grey", {240, 240, 240, 255}},
+                                           MatteCase{"blue", {48, 128, 192, 255}}),
+                         NameOf<MatteCase>);
+
 struct TimingCase {
     const char* name;
     int delayMs, holdLastMs, loop;
