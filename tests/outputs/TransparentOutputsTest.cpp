@@ -347,8 +347,8 @@ struct MatteCase {
 
 class GifMatte : public ::testing::TestWithParam<MatteCase> {};
 
-// Hundreds of colours, each also fading through the opacities over the
-// matte: far more than one palette holds. The background shows the matte
+// Hundreds of colours, each also at many opacities over the matte: far
+// more than one palette holds, many of them near the matte. The background shows the matte
 // exactly, not the palette's nearest entry.
 TEST_P(GifMatte, background_is_exactly_the_matte_in_a_run_of_many_colours)
 {
@@ -361,7 +361,7 @@ TEST_P(GifMatte, background_is_exactly_the_matte_in_a_run_of_many_colours)
         for (int i = 0; i < 600; ++i)
             frame.pixels[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i / 3),
                                                          static_cast<std::uint8_t>(90 + i % 7 * 20),
-                                                         static_cast<std::uint8_t>(std::min(255, 32 * (8 - f) - i % 3 * 32))};
+                                                         static_cast<std::uint8_t>((i * 37 + f * 11) % 256)};
         frames.push_back(std::move(frame));
     }
     const TempFile file(EncodeAnimatedGif(frames, o));
