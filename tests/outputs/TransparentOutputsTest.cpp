@@ -168,6 +168,68 @@ TEST_F(TransparentFrames, png_encoding_reads_back_the_same_in_pillow)
     EXPECT_EQ(decoded[0].pixels, frame.pixels);
 }
 
+template <class Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& c)
+{
+    return c.param.name;
+}
+
+struct PngFormCase {
+    const char* name;
+    int values;  // different pixel values, several opacities among them
+    int bitDepth;
+    int colourType;  // 3 palette, 6 RGBA
+};
+
+class PngForm : public ::testing::TestWithParam<PngFormCase> {};
+
+// A picture of exactly `values` pixel values, transparent and half-opaque
+// ones among them, in runs and scattered.
+RgbaImage PictureOfValues(int values)
+{
+    RgbaImage img = Solid(37, 23, Rgba{});
+    for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+        const int v = static_cast<int>((i * 7 + i / 37) % static_cast<std::size_t>(values));
+        img.pixels[i] = v == 0 ? Rgba{} : Rgba{static_cast<std::uint8_t>(v * 13), static_cast<std::uint8_t>(v / 3),
+                                              static_cast<std::uint8_t>(200 - v % 50),
+                                              static_cast<std::uint8_t>(v % 3 == 0 ? 255 : 64 * (v % 4))};
+    }
+    return img;
+}
+
+TEST_P(PngForm, is_palettised_when_the_values_fit_and_reads_back_the_same_in_pillow)
+{
+    const PngFormCase& c = GetParam();
+    const RgbaImage picture = PictureOfValues(c.values);
+    const std::vector<std::uint8_t> png = EncodePng(picture);
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], c.bitDepth);
+    EXPECT_EQ(png[25], c.colourType);
+    const auto decoded = DecodeWithPillow(png);
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(decoded[0].pixels, picture.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PngForm,
+                         ::testing::Values(PngFormCase{"two_values_one_bit", 2, 1, 3},
+                                           PngFormCase{"four_values_two_bits", 4, 2, 3},
+                                           PngFormCase{"five_values_four_bits", 5, 4, 3},
+                                           PngFormCase{"sixteen_values_four_bits", 16, 4, 3},
+                                           PngFormCase{"seventeen_values_eight_bits", 17, 8, 3},
+                                           PngFormCase{"full_palette", 256, 8, 3},
+                                           PngFormCase{"one_value_too_many_rgba", 257, 8, 6}),
+                         NameOf<PngFormCase>);
+
+// The sheet and the scaled frames are made row by row: the same file as the
+// whole picture gives.
+TEST(PngRows, a_scaled_picture_made_by_rows_is_the_whole_scaled_picture)
+{
+    const RgbaImage picture = PictureOfValues(40);
+    const std::vector<std::uint8_t> byRows =
+        EncodePng(picture.width * 3, picture.height * 3, [&](int y, Rgba* row) { ScaledRow(picture, 3, y, row); });
+    EXPECT_EQ(byRows, EncodePng(ScaledUp(picture, 3)));
+}
+
 // Writes `bytes` to a file of its own for the peer decoders; removes it at the end.
 class TempFile {
 public:
@@ -250,12 +312,6 @@ struct AlphaCase {
     GifAlpha alpha;
     Peer peer;
 };
-
-template <class Case>
-std::string NameOf(const ::testing::TestParamInfo<Case>& c)
-{
-    return c.param.name;
-}
 
 class GifAlphaRule : public ::testing::TestWithParam<AlphaCase> {};
 
