@@ -1362,6 +1362,31 @@ TEST_F(Render, json_gives_a_line_per_picture_in_order_and_errors_on_stderr)
     EXPECT_EQ(lines[0]["older_frames"], nlohmann::json::array({(dir / "b_0FF.bmp").string()}));
 }
 
+// A sheet larger than engines take is refused with the scale that fits;
+// the frames before it stay.
+TEST_F(Render, a_sheet_over_the_texture_limit_is_refused_naming_the_scale_that_fits)
+{
+    Sprite("face.bmp", 192, 64);
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,sheet", "-e", "weather-left", "--scale", "16"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("face_sheet.png: the sheet of "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("larger than 8192 x 8192 pixels"), std::string::npos) << o.err;
+    const std::size_t frames = Frames().size();
+    ASSERT_GT(frames, 0u);
+    // The 192 x 64 frames fit at a scale when as many columns as 8192
+    // pixels take, times as many rows, hold them all.
+    const auto fitsAt = [&](int scale) {
+        return static_cast<std::size_t>((8192 / (192 * scale)) * (8192 / (64 * scale))) >= frames;
+    };
+    ASSERT_FALSE(fitsAt(16));
+    int fits = 1;
+    while (fitsAt(fits + 1))
+        ++fits;
+    EXPECT_NE(o.err.find("--scale " + std::to_string(fits) + " is the largest at which it fits"), std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(dir / "face_sheet.png"));
+}
+
 // ---- the sheet in game engines -------------------------------------------------
 
 struct EngineCase {
@@ -1403,7 +1428,9 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, SheetInEngines,
     ::testing::Values(EngineCase{"hash", {}, true},
                       EngineCase{"array", {"--sheet-data", "array"}, true},
-                      EngineCase{"hash_titled_names", {"--frame-name", "{title}_{frame}.{extension}"}, false}),
+                      EngineCase{"hash_titled_names", {"--frame-name", "{title}_{frame}.{extension}"}, false},
+                      EngineCase{"hash_padded_and_extruded", {"--sheet-padding", "2", "--sheet-extrude"}, true},
+                      EngineCase{"array_padded", {"--sheet-data", "array", "--sheet-padding", "1"}, true}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
 #include "outputs/WebpFile.h"
+#include "platform/Exception.h"
 #include "runloop/RunLoop.h"
 #include "particles/Particle.h"
 #include "tests/tools/PeerDecoders.h"
@@ -567,8 +568,9 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
         frames.back().at(f % 3, f % 2) = Rgba{};
     }
     const RgbaImage sheet = ComposeSheet(frames);
-    EXPECT_EQ(sheet.width, 48);
-    EXPECT_EQ(sheet.height, 4);
+    // Near square: four columns of six rows.
+    EXPECT_EQ(sheet.width, 12);
+    EXPECT_EQ(sheet.height, 12);
     const auto decoded = DecodeWithPillow(EncodePng(sheet));
     ASSERT_EQ(decoded.size(), 1u);
     const RgbaImage& read = decoded[0];
@@ -590,5 +592,102 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
                 ASSERT_EQ(read.at(x + xx, y + yy), frames[f].at(xx, yy)) << "frame " << f;
     }
 }
+
+struct SheetSpacingCase {
+    const char* name;
+    int padding;
+    bool extrude;
+};
+
+class SheetSpacing : public ::testing::TestWithParam<SheetSpacingCase> {};
+
+// Every sheet pixel is a frame's pixel inside its rectangle, the nearest
+// edge pixel of that frame in its extruded border, or transparent.
+TEST_P(SheetSpacing, frames_lie_in_their_rectangles_with_padding_and_extruded_edges)
+{
+    SheetSettings settings;
+    settings.padding = GetParam().padding;
+    settings.extrude = GetParam().extrude;
+    std::vector<RgbaImage> frames;
+    for (int f = 0; f < 11; ++f) {
+        frames.push_back(Solid(4, 3, Rgba{static_cast<std::uint8_t>(10 * f + 5), 1, 2, 255}));
+        frames.back().at(f % 4, f % 3) = Rgba{200, 100, static_cast<std::uint8_t>(f), 255};
+    }
+    const auto decoded = DecodeWithPillow(EncodePng(ComposeSheet(frames, settings)));
+    ASSERT_EQ(decoded.size(), 1u);
+    const RgbaImage& sheet = decoded[0];
+    const auto json = nlohmann::json::parse(SheetJson(settings, 11, 4, 3, "s.png", 100));
+    EXPECT_EQ(json["meta"]["size"]["w"], sheet.width);
+    EXPECT_EQ(json["meta"]["size"]["h"], sheet.height);
+    const int e = settings.extrude ? 1 : 0;
+    RgbaImage want = Solid(sheet.width, sheet.height, Rgba{});
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const auto& r = json["frames"][std::to_string(f)]["frame"];
+        const int x0 = r["x"], y0 = r["y"];
+        ASSERT_GE(x0 - e, settings.padding);
+        ASSERT_GE(y0 - e, settings.padding);
+        for (int y = -e; y < 3 + e; ++y)
+            for (int x = -e; x < 4 + e; ++x) {
+                ASSERT_EQ(want.at(x0 + x, y0 + y), Rgba{}) << "frames overlap at frame " << f;
+                want.at(x0 + x, y0 + y) = frames[f].at(std::clamp(x, 0, 3), std::clamp(y, 0, 2));
+            }
+    }
+    for (int y = 0; y < sheet.height; ++y)
+        for (int x = 0; x < sheet.width; ++x)
+            ASSERT_EQ(sheet.at(x, y), want.at(x, y)) << x << "," << y;
+    // The padding also lies after the last column and row.
+    int right = 0, bottom = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        right = std::max(right, json["frames"][std::to_string(f)]["frame"]["x"].get<int>() + 4 + e);
+        bottom = std::max(bottom, json["frames"][std::to_string(f)]["frame"]["y"].get<int>() + 3 + e);
+    }
+    EXPECT_EQ(sheet.width, right + settings.padding);
+    EXPECT_EQ(sheet.height, bottom + settings.padding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spacings, SheetSpacing,
+                         ::testing::Values(SheetSpacingCase{"tight", 0, false}, SheetSpacingCase{"padded", 2, false},
+                                           SheetSpacingCase{"extruded", 0, true},
+                                           SheetSpacingCase{"padded_and_extruded", 3, true}),
+                         NameOf<SheetSpacingCase>);
+
+struct PlanCase {
+    const char* name;
+    int frames, width, height, scale, padding;
+    int fitsAtMost;  // the largest scale that fits; the plan is refused above it
+};
+
+class SheetLimit : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(SheetLimit, never_exceeds_the_texture_limit_and_names_the_largest_scale_that_fits)
+{
+    const PlanCase& c = GetParam();
+    SheetSettings settings;
+    settings.padding = c.padding;
+    if (c.scale <= c.fitsAtMost) {
+        const SheetPlan plan = PlanSheet(c.frames, c.width, c.height, c.scale, settings);
+        EXPECT_LE(plan.width, MaxSheetSide);
+        EXPECT_LE(plan.height, MaxSheetSide);
+        EXPECT_GE(plan.columns * plan.rows, c.frames);
+        return;
+    }
+    try {
+        PlanSheet(c.frames, c.width, c.height, c.scale, settings);
+        FAIL() << "a sheet over the limit was planned";
+    } catch (const Exception& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("--scale " + std::to_string(c.fitsAtMost) + " is the largest"), std::string::npos) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, SheetLimit,
+    ::testing::Values(PlanCase{"whole_run_at_scale_1", 256, 192, 192, 1, 0, 2},
+                      PlanCase{"whole_run_at_scale_2", 256, 192, 192, 2, 0, 2},
+                      PlanCase{"whole_run_at_scale_16", 256, 192, 192, 16, 0, 2},
+                      PlanCase{"whole_run_padded_at_scale_3", 256, 192, 192, 3, 4, 2},
+                      PlanCase{"four_frames_at_scale_16", 4, 192, 192, 16, 0, 16},
+                      PlanCase{"five_frames_at_scale_16", 5, 192, 192, 16, 0, 14}),
+    NameOf<PlanCase>);
 
 } // namespace
