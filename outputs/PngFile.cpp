@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::size_t MaxPaletteEntries = 256;
 constexpr std::size_t MaxTriedPixels = std::size_t{1} << 20;
+// The zlib level at which the packings are compared.
+constexpr int TrialLevel = 3;
 
 // Where libpng writes the file, and why it gave up if it did.
 struct PngSink {
@@ -69,11 +72,11 @@ struct PngLayout {
 // Writes the header, every row (each packed by `packRow` into `row`) and
 // the end. libpng leaves by longjmp on a fault, so nothing in here owns
 // anything; false then, with the reason in the sink.
-// How the rows are filtered and deflated: the choices that `optipng -o2`
-// tries, each at zlib's strongest level.
+// How the rows are filtered and deflated.
 struct Packing {
     int filters = PNG_ALL_FILTERS;
-    int strategy = 0;  // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE
+    int strategy = Z_DEFAULT_STRATEGY;
+    int level = 9;
 };
 
 bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing packing,
@@ -91,7 +94,7 @@ bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing 
     }
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, packing.filters);
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, packing.level);
     png_set_compression_strategy(png, packing.strategy);
     png_write_info(png, info);
     for (int y = 0; y < layout.height; ++y) {
@@ -186,37 +189,36 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
         }
     };
 
-    // Every packing is tried and the smallest kept. On a picture of more
-    // than a million pixels they are tried on a band of its rows from the
-    // middle, and the whole picture is packed only the way that packs the
-    // band smallest.
+    // The packings that win on pixel art are tried quickly on a band of at
+    // most a million pixels from the middle of the picture; the whole
+    // picture is then packed at zlib's strongest level the way that packed
+    // the band smallest.
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const int bandRows = pixels <= MaxTriedPixels ? height
                                                   : std::max(1, static_cast<int>(MaxTriedPixels / static_cast<std::size_t>(width)));
     const int bandTop = (height - bandRows) / 2;
     PngLayout band = layout;
     band.height = bandRows;
-    std::vector<std::uint8_t> smallest;
+    const int wideStrategy = layout.colourType == PNG_COLOR_TYPE_PALETTE ? Z_RLE : Z_FILTERED;
+    std::size_t smallestTrial = 0;
     Packing best;
     for (const int filters : {PNG_ALL_FILTERS, PNG_FILTER_NONE})
-        for (const int strategy : {0, 1, 2, 3}) {
+        for (const int strategy : {Z_DEFAULT_STRATEGY, wideStrategy}) {
             PngSink sink;
             PngWrite write(sink);
-            if (!WriteAll(write.png, write.info, band, {filters, strategy},
+            if (!WriteAll(write.png, write.info, band, {filters, strategy, TrialLevel},
                           [&](int y) { packRow(bandTop + y); }, row.data()))
                 throw Exception("cannot encode a PNG picture: " + sink.error);
-            if (smallest.empty() || sink.bytes.size() < smallest.size()) {
-                smallest = std::move(sink.bytes);
-                best = {filters, strategy};
+            if (smallestTrial == 0 || sink.bytes.size() < smallestTrial) {
+                smallestTrial = sink.bytes.size();
+                best = {filters, strategy, 9};
             }
         }
-    if (bandRows < height) {
-        PngSink sink;
-        PngWrite write(sink);
-        if (!WriteAll(write.png, write.info, layout, best, packRow, row.data()))
-            throw Exception("cannot encode a PNG picture: " + sink.error);
-        smallest = std::move(sink.bytes);
-    }
+    PngSink sink;
+    PngWrite write(sink);
+    if (!WriteAll(write.png, write.info, layout, best, packRow, row.data()))
+        throw Exception("cannot encode a PNG picture: " + sink.error);
+    std::vector<std::uint8_t> smallest = std::move(sink.bytes);
     return smallest;
 }
 
