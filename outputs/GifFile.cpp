@@ -78,27 +78,24 @@ struct RunColours {
     std::unordered_map<GifPixel, ColourUse> use;
 };
 
-RunColours ColoursOf(const std::vector<std::vector<GifPixel>>& frames)
+// Counts the colours of frame `k` into `colours`.
+void CountColours(RunColours& colours, const std::vector<GifPixel>& frame, std::size_t k)
 {
-    RunColours colours;
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        GifPixel last = NoColour;
-        ColourUse* lastUse = nullptr;
-        for (GifPixel c : frames[k]) {
-            if (c == NoColour)
-                continue;
-            if (c != last) {
-                const auto [at, fresh] = colours.use.emplace(c, ColourUse{});
-                if (fresh)
-                    colours.order.push_back(c);
-                last = c;
-                lastUse = &at->second;
-                lastUse->lastFrame = k;
-            }
-            ++lastUse->count;
+    GifPixel last = NoColour;
+    ColourUse* lastUse = nullptr;
+    for (GifPixel c : frame) {
+        if (c == NoColour)
+            continue;
+        if (c != last) {
+            const auto [at, fresh] = colours.use.emplace(c, ColourUse{});
+            if (fresh)
+                colours.order.push_back(c);
+            last = c;
+            lastUse = &at->second;
+            lastUse->lastFrame = k;
         }
+        ++lastUse->count;
     }
-    return colours;
 }
 
 void AddEntry(Palette& pal, GifPixel c)
@@ -507,26 +504,28 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames
     const int height = frames.front().height;
     const int scale = options.scale;
 
-    std::vector<std::vector<GifPixel>> shown;
-    for (const RgbaImage& frame : frames) {
-        if (frame.width != width || frame.height != height)
+    // The frames as the GIF shows them are made one at a time, twice: for
+    // the run's colours, then for their palette indices, so that only the
+    // indices are held for the whole run.
+    RunColours colours;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        if (frames[k].width != width || frames[k].height != height)
             throw Exception("the frames of a GIF must all have one size");
-        shown.push_back(GifPixelsOf(frame, options));
+        CountColours(colours, GifPixelsOf(frames[k], options), k);
     }
     // A matte is a colour the user asked for: it stays exact however few
     // entries the other colours share.
     std::vector<PaletteColour> reserved;
     if (options.gifAlpha == GifAlpha::Matte)
         reserved.push_back({options.matte.r, options.matte.g, options.matte.b});
-    const Palette palette = PaletteOf(ColoursOf(shown), reserved);
+    const Palette palette = PaletteOf(colours, reserved);
     // A frame that shows what the one before shows adds its time to it, as
     // long as the GIF can count that time.
     const std::vector<int> durations = FrameDurationsMs(options, static_cast<int>(frames.size()));
     std::vector<Indices> indices;
     std::vector<int> times;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        Indices frame = IndicesOf(shown[k], palette);
-        shown[k] = {};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        Indices frame = IndicesOf(GifPixelsOf(frames[k], options), palette);
         if (!indices.empty() && frame == indices.back() && times.back() + durations[k] <= MaxDelayMs)
             times.back() += durations[k];
         else {
