@@ -305,6 +305,13 @@ CommandLine ParseCommandLine(int argc, char** argv)
                    "how the sheet's data lists the frames: hash, an\nobject keyed by name, or array, a list of frames\neach with its filename")
         ->check(CLI::IsMember({"hash", "array"}))
         ->capture_default_str();
+    app.add_option("--sheet-padding", line.request.sheet.padding,
+                   "transparent pixels between the sheet's frames and\naround them")
+        ->type_name("N")
+        ->check(CLI::Range(0, MaxSheetPadding))
+        ->capture_default_str();
+    app.add_flag("--sheet-extrude", line.request.sheet.extrude,
+                 "repeat each frame's edge pixels once around it on the\nsheet, against bleeding when engines filter");
     app.add_option("--run", line.request.run,
                    "write the N-th run after start-up: N-1 runs without\noutput come first, as repeated runs in the window\ndraw on one random stream")
         ->check(CLI::Range(1, MaxRunNumber))

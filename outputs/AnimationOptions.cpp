@@ -28,3 +28,10 @@ RgbaImage ScaledUp(const RgbaImage& image, int factor)
     }
     return out;
 }
+
+void ScaledRow(const RgbaImage& image, int factor, int y, Rgba* row)
+{
+    const Rgba* from = &image.at(0, y / factor);
+    for (int x = 0; x < image.width; ++x)
+        std::fill_n(row + static_cast<std::ptrdiff_t>(x) * factor, factor, from[x]);
+}

@@ -38,3 +38,7 @@ std::vector<int> FrameDurationsMs(const AnimationOptions& options, int frames);
 
 // `image` with each pixel made a factor x factor block.
 RgbaImage ScaledUp(const RgbaImage& image, int factor);
+
+// Row `y` of ScaledUp(image, factor), `image.width * factor` pixels, made
+// into `row` without the whole scaled picture.
+void ScaledRow(const RgbaImage& image, int factor, int y, Rgba* row);

@@ -58,7 +58,9 @@ void FrameOutputs::WriteFrame(const Engine& engine)
     RgbaImage transparent = RenderTransparentFrame(engine);
     if (set_.png) {
         const std::string pngName = PngFrameFileName(basePath_, frame, order_);
-        WriteFileAtomically(pngName, EncodePng(ScaledUp(transparent, animation_.scale)));
+        const int scale = animation_.scale;
+        WriteFileAtomically(pngName, EncodePng(transparent.width * scale, transparent.height * scale,
+                                               [&](int y, Rgba* row) { ScaledRow(transparent, scale, y, row); }));
         written_.push_back({RowOf(OutputKind::Png).word, pngName});
     }
     if (set_.gif || set_.webp || set_.sheet)
@@ -68,6 +70,16 @@ void FrameOutputs::WriteFrame(const Engine& engine)
 void FrameOutputs::Finish()
 {
     if (!frames_.empty()) {
+        // A sheet too large for engines is refused before anything else is written.
+        SheetPlan plan;
+        if (set_.sheet) {
+            try {
+                plan = PlanSheet(static_cast<int>(frames_.size()), frames_.front().width, frames_.front().height,
+                                 animation_.scale, sheet_);
+            } catch (const Exception& e) {
+                throw Exception(WholeRunFileNames(OutputKind::Sheet, basePath_).front() + ": " + e.what());
+            }
+        }
         if (set_.gif) {
             const std::string name = WholeRunFileNames(OutputKind::Gif, basePath_).front();
             WriteFileAtomically(name, EncodeAnimatedGif(frames_, animation_));
@@ -82,7 +94,9 @@ void FrameOutputs::Finish()
             const std::vector<std::string> names = WholeRunFileNames(OutputKind::Sheet, basePath_);
             const std::string& png = names[0];
             const std::string& json = names[1];
-            WriteFileAtomically(png, EncodePng(ScaledUp(ComposeSheet(frames_), animation_.scale)));
+            WriteFileAtomically(png, EncodePng(plan.width, plan.height, [&](int y, Rgba* row) {
+                                    SheetRow(frames_, plan, animation_.scale, y, row);
+                                }));
             written_.push_back({RowOf(OutputKind::Sheet).word, png});
             const std::string text = SheetJson(sheet_, static_cast<int>(frames_.size()),
                                                frames_.front().width * animation_.scale,

@@ -1,5 +1,6 @@
 #include "outputs/GifFile.h"
 
+#include "outputs/ColourQuantiser.h"
 #include "platform/Exception.h"
 
 #include <gif_lib.h>
@@ -60,14 +61,6 @@ std::vector<GifPixel> GifPixelsOf(const RgbaImage& frame, const AnimationOptions
     return out;
 }
 
-long Distance(GifPixel a, GifPixel b)
-{
-    const long dr = RedOf(a) - RedOf(b);
-    const long dg = GreenOf(a) - GreenOf(b);
-    const long db = BlueOf(a) - BlueOf(b);
-    return dr * dr + dg * dg + db * db;
-}
-
 struct Palette {
     std::vector<GifColorType> entries;                // entry 0 is the transparent one
     std::unordered_map<GifPixel, GifByteType> index;  // every colour of the run
@@ -85,27 +78,24 @@ struct RunColours {
     std::unordered_map<GifPixel, ColourUse> use;
 };
 
-RunColours ColoursOf(const std::vector<std::vector<GifPixel>>& frames)
+// Counts the colours of frame `k` into `colours`.
+void CountColours(RunColours& colours, const std::vector<GifPixel>& frame, std::size_t k)
 {
-    RunColours colours;
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        GifPixel last = NoColour;
-        ColourUse* lastUse = nullptr;
-        for (GifPixel c : frames[k]) {
-            if (c == NoColour)
-                continue;
-            if (c != last) {
-                const auto [at, fresh] = colours.use.emplace(c, ColourUse{});
-                if (fresh)
-                    colours.order.push_back(c);
-                last = c;
-                lastUse = &at->second;
-                lastUse->lastFrame = k;
-            }
-            ++lastUse->count;
+    GifPixel last = NoColour;
+    ColourUse* lastUse = nullptr;
+    for (GifPixel c : frame) {
+        if (c == NoColour)
+            continue;
+        if (c != last) {
+            const auto [at, fresh] = colours.use.emplace(c, ColourUse{});
+            if (fresh)
+                colours.order.push_back(c);
+            last = c;
+            lastUse = &at->second;
+            lastUse->lastFrame = k;
         }
+        ++lastUse->count;
     }
-    return colours;
 }
 
 void AddEntry(Palette& pal, GifPixel c)
@@ -114,54 +104,26 @@ void AddEntry(Palette& pal, GifPixel c)
         {static_cast<GifByteType>(RedOf(c)), static_cast<GifByteType>(GreenOf(c)), static_cast<GifByteType>(BlueOf(c))});
 }
 
-// Too many colours for one palette: giflib's median cut over every shown
-// pixel of the run (each colour given its share of a bounded sample), each
-// entry then moved to the nearest colour of the run, and every colour mapped
-// to its nearest entry.
-Palette QuantisedPalette(const RunColours& colours)
+// Too many colours for one palette: the reduced palette of every shown
+// pixel of the run (ColourQuantiser), `reserved` among its entries exactly,
+// every colour mapped to its nearest entry.
+Palette QuantisedPalette(const RunColours& colours, const std::vector<PaletteColour>& reserved)
 {
-    std::uint64_t total = 0;
-    for (const auto& [c, use] : colours.use)
-        total += use.count;
-    constexpr std::uint64_t Sample = 1u << 20;
-    std::vector<GifByteType> r, g, b;
-    for (GifPixel c : colours.order) {
-        // At most Sample, since no colour is used more often than all of them.
-        const auto n = static_cast<std::size_t>(std::max<std::uint64_t>(1, colours.use.at(c).count * Sample / total));
-        r.insert(r.end(), n, static_cast<GifByteType>(RedOf(c)));
-        g.insert(g.end(), n, static_cast<GifByteType>(GreenOf(c)));
-        b.insert(b.end(), n, static_cast<GifByteType>(BlueOf(c)));
-    }
-    int size = 256;
-    std::vector<GifColorType> map(256);
-    std::vector<GifByteType> unused(r.size());
-    if (GifQuantizeBuffer(static_cast<unsigned>(r.size()), 1, &size, r.data(), g.data(), b.data(), unused.data(),
-                          map.data()) != GIF_OK)
-        throw Exception("cannot reduce the colours of the GIF");
-
-    std::vector<GifPixel> chosen;
-    for (int e = 0; e < size && chosen.size() < MaxColours; ++e) {
-        const GifPixel centre = Key(map[static_cast<std::size_t>(e)].Red, map[static_cast<std::size_t>(e)].Green,
-                                    map[static_cast<std::size_t>(e)].Blue);
-        GifPixel nearest = colours.order.front();
-        for (GifPixel c : colours.order)
-            if (Distance(c, centre) < Distance(nearest, centre))
-                nearest = c;
-        if (std::find(chosen.begin(), chosen.end(), nearest) == chosen.end())
-            chosen.push_back(nearest);
-    }
+    std::vector<WeightedColour> weighted;
+    weighted.reserve(colours.order.size());
+    for (GifPixel c : colours.order)
+        weighted.push_back({{static_cast<std::uint8_t>(RedOf(c)), static_cast<std::uint8_t>(GreenOf(c)),
+                             static_cast<std::uint8_t>(BlueOf(c))},
+                            colours.use.at(c).count});
+    const std::vector<PaletteColour> chosen = ReducedPalette(weighted, MaxColours, reserved);
 
     Palette pal;
     pal.entries.push_back({0, 0, 0});
-    for (GifPixel c : chosen)
-        AddEntry(pal, c);
-    for (GifPixel c : colours.order) {
-        std::size_t best = 0;
-        for (std::size_t e = 1; e < chosen.size(); ++e)
-            if (Distance(c, chosen[e]) < Distance(c, chosen[best]))
-                best = e;
-        pal.index.emplace(c, static_cast<GifByteType>(best + 1));
-    }
+    for (const PaletteColour& c : chosen)
+        pal.entries.push_back({c.r, c.g, c.b});
+    for (const WeightedColour& wc : weighted)
+        pal.index.emplace(Key(wc.colour.r, wc.colour.g, wc.colour.b),
+                          static_cast<GifByteType>(NearestEntry(chosen, wc.colour) + 1));
     return pal;
 }
 
@@ -179,9 +141,9 @@ Palette ExactPalette(const RunColours& colours)
 // The palette with the entries that last longest in the run first. The
 // particles die out, so the late frames then use only low indices, and the
 // LZW codes of a frame are only as wide as its largest index needs.
-Palette PaletteOf(const RunColours& colours)
+Palette PaletteOf(const RunColours& colours, const std::vector<PaletteColour>& reserved)
 {
-    Palette pal = colours.order.size() > MaxColours ? QuantisedPalette(colours) : ExactPalette(colours);
+    Palette pal = colours.order.size() > MaxColours ? QuantisedPalette(colours, reserved) : ExactPalette(colours);
     std::vector<std::size_t> lastFrame(pal.entries.size(), 0);
     for (const auto& [c, index] : pal.index)
         lastFrame[index] = std::max(lastFrame[index], colours.use.at(c).lastFrame);
@@ -542,21 +504,28 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames
     const int height = frames.front().height;
     const int scale = options.scale;
 
-    std::vector<std::vector<GifPixel>> shown;
-    for (const RgbaImage& frame : frames) {
-        if (frame.width != width || frame.height != height)
+    // The frames as the GIF shows them are made one at a time, twice: for
+    // the run's colours, then for their palette indices, so that only the
+    // indices are held for the whole run.
+    RunColours colours;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        if (frames[k].width != width || frames[k].height != height)
             throw Exception("the frames of a GIF must all have one size");
-        shown.push_back(GifPixelsOf(frame, options));
+        CountColours(colours, GifPixelsOf(frames[k], options), k);
     }
-    const Palette palette = PaletteOf(ColoursOf(shown));
+    // A matte is a colour the user asked for: it stays exact however few
+    // entries the other colours share.
+    std::vector<PaletteColour> reserved;
+    if (options.gifAlpha == GifAlpha::Matte)
+        reserved.push_back({options.matte.r, options.matte.g, options.matte.b});
+    const Palette palette = PaletteOf(colours, reserved);
     // A frame that shows what the one before shows adds its time to it, as
     // long as the GIF can count that time.
     const std::vector<int> durations = FrameDurationsMs(options, static_cast<int>(frames.size()));
     std::vector<Indices> indices;
     std::vector<int> times;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        Indices frame = IndicesOf(shown[k], palette);
-        shown[k] = {};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        Indices frame = IndicesOf(GifPixelsOf(frames[k], options), palette);
         if (!indices.empty() && frame == indices.back() && times.back() + durations[k] <= MaxDelayMs)
             times.back() += durations[k];
         else {

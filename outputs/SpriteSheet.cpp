@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -16,26 +17,105 @@ constexpr std::array<std::string_view, 3> Placeholders = {"{title}", "{frame}", 
 
 } // namespace
 
-RgbaImage ComposeSheet(const std::vector<RgbaImage>& frames)
+namespace {
+
+// The plan at `scale`, or nothing when the sheet would be too large.
+std::optional<SheetPlan> PlanAt(int frameCount, int frameWidth, int frameHeight, int scale,
+                                const SheetSettings& settings)
+{
+    SheetPlan plan;
+    plan.frameCount = frameCount;
+    plan.frameWidth = frameWidth * scale;
+    plan.frameHeight = frameHeight * scale;
+    plan.padding = settings.padding;
+    plan.extrude = settings.extrude ? 1 : 0;
+    const long cellW = plan.frameWidth + 2L * plan.extrude + plan.padding;
+    const long cellH = plan.frameHeight + 2L * plan.extrude + plan.padding;
+    long bestSide = 0;
+    for (int columns = 1; columns <= frameCount; ++columns) {
+        const int rows = (frameCount + columns - 1) / columns;
+        const long width = plan.padding + columns * cellW;
+        const long height = plan.padding + rows * cellH;
+        if (width > MaxSheetSide)
+            break;
+        if (height > MaxSheetSide)
+            continue;
+        // Nearest to square: the smallest longer side, then the smaller area.
+        const long side = std::max(width, height);
+        if (bestSide == 0 || side < bestSide ||
+            (side == bestSide && width * height < static_cast<long>(plan.width) * plan.height)) {
+            bestSide = side;
+            plan.columns = columns;
+            plan.rows = rows;
+            plan.width = static_cast<int>(width);
+            plan.height = static_cast<int>(height);
+        }
+    }
+    if (bestSide == 0)
+        return std::nullopt;
+    return plan;
+}
+
+} // namespace
+
+SheetPlan PlanSheet(int frameCount, int frameWidth, int frameHeight, int scale, const SheetSettings& settings)
+{
+    if (frameCount < 1)
+        throw Exception("a sprite sheet needs at least one frame");
+    if (const std::optional<SheetPlan> plan = PlanAt(frameCount, frameWidth, frameHeight, scale, settings))
+        return *plan;
+    std::string message = "the sheet of " + std::to_string(frameCount) + " frames of " +
+                          std::to_string(frameWidth * scale) + " x " + std::to_string(frameHeight * scale) +
+                          " pixels would be larger than " + std::to_string(MaxSheetSide) + " x " +
+                          std::to_string(MaxSheetSide) + " pixels, the largest texture engines take; ";
+    int fits = scale - 1;
+    while (fits >= 1 && !PlanAt(frameCount, frameWidth, frameHeight, fits, settings))
+        --fits;
+    if (fits >= 1)
+        message += "--scale " + std::to_string(fits) + " is the largest at which it fits";
+    else
+        message += "it does not fit even at --scale 1 with this padding";
+    throw Exception(message);
+}
+
+void SheetRow(const std::vector<RgbaImage>& frames, const SheetPlan& plan, int scale, int y, Rgba* row)
+{
+    std::fill_n(row, plan.width, Rgba{});
+    const int cellW = plan.frameWidth + 2 * plan.extrude;
+    const int cellH = plan.frameHeight + 2 * plan.extrude;
+    const int inRows = y - plan.padding;
+    if (inRows < 0 || inRows % (cellH + plan.padding) >= cellH)
+        return;
+    const int cellRow = inRows / (cellH + plan.padding);
+    // The row of the frame this row shows; an extruded edge repeats the nearest.
+    const int frameY = std::clamp(inRows % (cellH + plan.padding) - plan.extrude, 0, plan.frameHeight - 1) / scale;
+    for (int column = 0; column < plan.columns; ++column) {
+        const int i = cellRow * plan.columns + column;
+        if (i >= plan.frameCount)
+            break;
+        const RgbaImage& frame = frames[static_cast<std::size_t>(i)];
+        Rgba* cell = row + plan.FrameX(i) - plan.extrude;
+        for (int x = 0; x < cellW; ++x)
+            cell[x] = frame.at(std::clamp(x - plan.extrude, 0, plan.frameWidth - 1) / scale, frameY);
+    }
+}
+
+RgbaImage ComposeSheet(const std::vector<RgbaImage>& frames, const SheetSettings& settings)
 {
     if (frames.empty())
         throw Exception("a sprite sheet needs at least one frame");
     const int w = frames.front().width;
     const int h = frames.front().height;
-    const int count = static_cast<int>(frames.size());
-    RgbaImage sheet;
-    sheet.width = w * std::min(count, SheetColumns);
-    sheet.height = h * ((count + SheetColumns - 1) / SheetColumns);
-    sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height), Rgba{});
-    for (int i = 0; i < count; ++i) {
-        const RgbaImage& f = frames[static_cast<std::size_t>(i)];
+    for (const RgbaImage& f : frames)
         if (f.width != w || f.height != h)
             throw Exception("the frames of a sprite sheet must all have one size");
-        const int left = (i % SheetColumns) * w;
-        const int top = (i / SheetColumns) * h;
-        for (int y = 0; y < h; ++y)
-            std::copy_n(&f.at(0, y), w, &sheet.at(left, top + y));
-    }
+    const SheetPlan plan = PlanSheet(static_cast<int>(frames.size()), w, h, 1, settings);
+    RgbaImage sheet;
+    sheet.width = plan.width;
+    sheet.height = plan.height;
+    sheet.pixels.resize(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height));
+    for (int y = 0; y < sheet.height; ++y)
+        SheetRow(frames, plan, 1, y, &sheet.at(0, y));
     return sheet;
 }
 
@@ -85,10 +165,11 @@ std::string SheetJson(const SheetSettings& settings, int frameCount, int frameWi
     using Json = nlohmann::ordered_json;
     Json frames = settings.layout == SheetLayout::Array ? Json::array() : Json::object();
     Json names = Json::array();
+    const SheetPlan plan = PlanSheet(std::max(frameCount, 1), frameWidth, frameHeight, 1, settings);
     for (int i = 0; i < frameCount; ++i) {
         const std::string name = SheetFrameName(settings, i);
-        const int x = (i % SheetColumns) * frameWidth;
-        const int y = (i / SheetColumns) * frameHeight;
+        const int x = plan.FrameX(i);
+        const int y = plan.FrameY(i);
         Json entry = Json::object();
         if (settings.layout == SheetLayout::Array)
             entry["filename"] = name;
@@ -116,8 +197,7 @@ std::string SheetJson(const SheetSettings& settings, int frameCount, int frameWi
     meta["version"] = PONYARAN_VERSION;
     meta["image"] = imageName;
     meta["format"] = "RGBA8888";
-    meta["size"] = {{"w", frameWidth * std::min(frameCount, SheetColumns)},
-                    {"h", frameHeight * ((frameCount + SheetColumns - 1) / SheetColumns)}};
+    meta["size"] = {{"w", plan.width}, {"h", plan.height}};
     meta["scale"] = std::to_string(scale);
     meta["frameTags"] = Json::array({tag});
     meta["layers"] = Json::array();

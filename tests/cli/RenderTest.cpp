@@ -1248,8 +1248,8 @@ TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
         const fs::path folder = dir / ("recipe" + std::to_string(i));
         fs::create_directory(folder);
         Sprite("recipe" + std::to_string(i) + "/face.bmp", 48, 40);
-        const auto [status, out] = Shell("cd '" + folder.string() + "' && PATH='" + program + "':$PATH " + recipes[i] +
-                                         " </dev/null");
+        const auto [status, out] = Shell("cd '" + folder.string() + "' && PATH='" + program + "':$PATH; (" + recipes[i] +
+                                         ") </dev/null");
         ASSERT_EQ(status, 0) << recipes[i] << "\n" << out;
         const auto [probed, stream] = Shell("ffprobe -v error -count_frames -show_entries "
                                             "stream=codec_name,pix_fmt,nb_read_frames -of compact=p=0 '" +
@@ -1682,6 +1682,31 @@ TEST_F(Render, help_names_every_output_kind_and_the_limits)
         << low.err;
 }
 
+// A sheet larger than engines take is refused with the scale that fits;
+// the frames before it stay.
+TEST_F(Render, a_sheet_over_the_texture_limit_is_refused_naming_the_scale_that_fits)
+{
+    Sprite("face.bmp", 192, 64);
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,sheet", "-e", "weather-left", "--scale", "16"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("face_sheet.png: the sheet of "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("larger than 8192 x 8192 pixels"), std::string::npos) << o.err;
+    const std::size_t frames = Frames().size();
+    ASSERT_GT(frames, 0u);
+    // The 192 x 64 frames fit at a scale when as many columns as 8192
+    // pixels take, times as many rows, hold them all.
+    const auto fitsAt = [&](int scale) {
+        return static_cast<std::size_t>((8192 / (192 * scale)) * (8192 / (64 * scale))) >= frames;
+    };
+    ASSERT_FALSE(fitsAt(16));
+    int fits = 1;
+    while (fitsAt(fits + 1))
+        ++fits;
+    EXPECT_NE(o.err.find("--scale " + std::to_string(fits) + " is the largest at which it fits"), std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(dir / "face_sheet.png"));
+}
+
 // ---- the sheet in game engines -------------------------------------------------
 
 struct EngineCase {
@@ -1723,7 +1748,9 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, SheetInEngines,
     ::testing::Values(EngineCase{"hash", {}, true},
                       EngineCase{"array", {"--sheet-data", "array"}, true},
-                      EngineCase{"hash_titled_names", {"--frame-name", "{title}_{frame}.{extension}"}, false}),
+                      EngineCase{"hash_titled_names", {"--frame-name", "{title}_{frame}.{extension}"}, false},
+                      EngineCase{"hash_padded_and_extruded", {"--sheet-padding", "2", "--sheet-extrude"}, true},
+                      EngineCase{"array_padded", {"--sheet-data", "array", "--sheet-padding", "1"}, true}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 } // namespace

@@ -100,8 +100,11 @@ TEST_P(SheetData, rectangles_lie_inside_the_sheet_apart_and_last_the_run)
     const Json doc = Json::parse(SheetJson(Settings(), count, 5, 3, "face_sheet.png", 100));
     const int sheetW = doc["meta"]["size"]["w"];
     const int sheetH = doc["meta"]["size"]["h"];
-    EXPECT_EQ(sheetW, 5 * std::min(count, SheetColumns));
-    EXPECT_EQ(sheetH, 3 * ((count + SheetColumns - 1) / SheetColumns));
+    // Nearest to square: no count of columns gives a shorter longer side.
+    int shortest = std::max(5 * count, 3);
+    for (int columns = 1; columns <= count; ++columns)
+        shortest = std::min(shortest, std::max(5 * columns, 3 * ((count + columns - 1) / columns)));
+    EXPECT_EQ(std::max(sheetW, sheetH), shortest);
     std::set<std::pair<int, int>> corners;
     int total = 0;
     for (const auto& [name, entry] : FramesOf(doc)) {

@@ -4,6 +4,7 @@
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
 #include "outputs/WebpFile.h"
+#include "platform/Exception.h"
 #include "runloop/RunLoop.h"
 #include "particles/Particle.h"
 #include "tests/tools/PeerDecoders.h"
@@ -168,6 +169,68 @@ TEST_F(TransparentFrames, png_encoding_reads_back_the_same_in_pillow)
     EXPECT_EQ(decoded[0].pixels, frame.pixels);
 }
 
+template <class Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& c)
+{
+    return c.param.name;
+}
+
+struct PngFormCase {
+    const char* name;
+    int values;  // different pixel values, several opacities among them
+    int bitDepth;
+    int colourType;  // 3 palette, 6 RGBA
+};
+
+class PngForm : public ::testing::TestWithParam<PngFormCase> {};
+
+// A picture of exactly `values` pixel values, transparent and half-opaque
+// ones among them, in runs and scattered.
+RgbaImage PictureOfValues(int values)
+{
+    RgbaImage img = Solid(37, 23, Rgba{});
+    for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+        const int v = static_cast<int>((i * 7 + i / 37) % static_cast<std::size_t>(values));
+        img.pixels[i] = v == 0 ? Rgba{} : Rgba{static_cast<std::uint8_t>(v * 13), static_cast<std::uint8_t>(v / 3),
+                                              static_cast<std::uint8_t>(200 - v % 50),
+                                              static_cast<std::uint8_t>(v % 3 == 0 ? 255 : 64 * (v % 4))};
+    }
+    return img;
+}
+
+TEST_P(PngForm, is_palettised_when_the_values_fit_and_reads_back_the_same_in_pillow)
+{
+    const PngFormCase& c = GetParam();
+    const RgbaImage picture = PictureOfValues(c.values);
+    const std::vector<std::uint8_t> png = EncodePng(picture);
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], c.bitDepth);
+    EXPECT_EQ(png[25], c.colourType);
+    const auto decoded = DecodeWithPillow(png);
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(decoded[0].pixels, picture.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PngForm,
+                         ::testing::Values(PngFormCase{"two_values_one_bit", 2, 1, 3},
+                                           PngFormCase{"four_values_two_bits", 4, 2, 3},
+                                           PngFormCase{"five_values_four_bits", 5, 4, 3},
+                                           PngFormCase{"sixteen_values_four_bits", 16, 4, 3},
+                                           PngFormCase{"seventeen_values_eight_bits", 17, 8, 3},
+                                           PngFormCase{"full_palette", 256, 8, 3},
+                                           PngFormCase{"one_value_too_many_rgba", 257, 8, 6}),
+                         NameOf<PngFormCase>);
+
+// The sheet and the scaled frames are made row by row: the same file as the
+// whole picture gives.
+TEST(PngRows, a_scaled_picture_made_by_rows_is_the_whole_scaled_picture)
+{
+    const RgbaImage picture = PictureOfValues(40);
+    const std::vector<std::uint8_t> byRows =
+        EncodePng(picture.width * 3, picture.height * 3, [&](int y, Rgba* row) { ScaledRow(picture, 3, y, row); });
+    EXPECT_EQ(byRows, EncodePng(ScaledUp(picture, 3)));
+}
+
 // Writes `bytes` to a file of its own for the peer decoders; removes it at the end.
 class TempFile {
 public:
@@ -251,12 +314,6 @@ struct AlphaCase {
     Peer peer;
 };
 
-template <class Case>
-std::string NameOf(const ::testing::TestParamInfo<Case>& c)
-{
-    return c.param.name;
-}
-
 class GifAlphaRule : public ::testing::TestWithParam<AlphaCase> {};
 
 TEST_P(GifAlphaRule, every_shown_frame_follows_the_rule_in_a_peer_decoder)
@@ -339,6 +396,50 @@ TEST(GifPalette, too_many_colours_still_show_only_colours_of_the_run)
         }
     }
 }
+
+struct MatteCase {
+    const char* name;
+    Rgba matte;
+};
+
+class GifMatte : public ::testing::TestWithParam<MatteCase> {};
+
+// Hundreds of colours, each also at many opacities over the matte: far
+// more than one palette holds, many of them near the matte. The background shows the matte
+// exactly, not the palette's nearest entry.
+TEST_P(GifMatte, background_is_exactly_the_matte_in_a_run_of_many_colours)
+{
+    AnimationOptions o;
+    o.gifAlpha = GifAlpha::Matte;
+    o.matte = GetParam().matte;
+    std::vector<RgbaImage> frames;
+    for (int f = 0; f < 4; ++f) {
+        RgbaImage frame = Solid(40, 20, Rgba{});
+        for (int i = 0; i < 600; ++i)
+            frame.pixels[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i / 3),
+                                                         static_cast<std::uint8_t>(90 + i % 7 * 20),
+                                                         static_cast<std::uint8_t>((i * 37 + f * 11) % 256)};
+        frames.push_back(std::move(frame));
+    }
+    const TempFile file(EncodeAnimatedGif(frames, o));
+    const auto shown = FramesAtTimes(DecodeGifWithGiflib(file.Path()), Durations(o, frames.size()));
+    ASSERT_EQ(shown.size(), frames.size());
+    int background = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        for (std::size_t i = 0; i < frames[f].pixels.size(); ++i)
+            if (frames[f].pixels[i].a == 0) {
+                ++background;
+                ASSERT_EQ(shown[f].pixels[i], o.matte) << "frame " << f << " pixel " << i;
+            }
+    EXPECT_GT(background, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mattes, GifMatte,
+                         ::testing::Values(MatteCase{"white", {255, 255, 255, 255}},
+                                           MatteCase{"black", {0, 0, 0, 255}},
+                                           MatteCase{"light_grey", {240, 240, 240, 255}},
+                                           MatteCase{"blue", {48, 128, 192, 255}}),
+                         NameOf<MatteCase>);
 
 struct TimingCase {
     const char* name;
@@ -467,8 +568,9 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
         frames.back().at(f % 3, f % 2) = Rgba{};
     }
     const RgbaImage sheet = ComposeSheet(frames);
-    EXPECT_EQ(sheet.width, 48);
-    EXPECT_EQ(sheet.height, 4);
+    // Near square: four columns of six rows.
+    EXPECT_EQ(sheet.width, 12);
+    EXPECT_EQ(sheet.height, 12);
     const auto decoded = DecodeWithPillow(EncodePng(sheet));
     ASSERT_EQ(decoded.size(), 1u);
     const RgbaImage& read = decoded[0];
@@ -490,5 +592,102 @@ TEST(SpriteSheet, rectangles_of_the_json_cut_out_each_frame)
                 ASSERT_EQ(read.at(x + xx, y + yy), frames[f].at(xx, yy)) << "frame " << f;
     }
 }
+
+struct SheetSpacingCase {
+    const char* name;
+    int padding;
+    bool extrude;
+};
+
+class SheetSpacing : public ::testing::TestWithParam<SheetSpacingCase> {};
+
+// Every sheet pixel is a frame's pixel inside its rectangle, the nearest
+// edge pixel of that frame in its extruded border, or transparent.
+TEST_P(SheetSpacing, frames_lie_in_their_rectangles_with_padding_and_extruded_edges)
+{
+    SheetSettings settings;
+    settings.padding = GetParam().padding;
+    settings.extrude = GetParam().extrude;
+    std::vector<RgbaImage> frames;
+    for (int f = 0; f < 11; ++f) {
+        frames.push_back(Solid(4, 3, Rgba{static_cast<std::uint8_t>(10 * f + 5), 1, 2, 255}));
+        frames.back().at(f % 4, f % 3) = Rgba{200, 100, static_cast<std::uint8_t>(f), 255};
+    }
+    const auto decoded = DecodeWithPillow(EncodePng(ComposeSheet(frames, settings)));
+    ASSERT_EQ(decoded.size(), 1u);
+    const RgbaImage& sheet = decoded[0];
+    const auto json = nlohmann::json::parse(SheetJson(settings, 11, 4, 3, "s.png", 100));
+    EXPECT_EQ(json["meta"]["size"]["w"], sheet.width);
+    EXPECT_EQ(json["meta"]["size"]["h"], sheet.height);
+    const int e = settings.extrude ? 1 : 0;
+    RgbaImage want = Solid(sheet.width, sheet.height, Rgba{});
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const auto& r = json["frames"][std::to_string(f)]["frame"];
+        const int x0 = r["x"], y0 = r["y"];
+        ASSERT_GE(x0 - e, settings.padding);
+        ASSERT_GE(y0 - e, settings.padding);
+        for (int y = -e; y < 3 + e; ++y)
+            for (int x = -e; x < 4 + e; ++x) {
+                ASSERT_EQ(want.at(x0 + x, y0 + y), Rgba{}) << "frames overlap at frame " << f;
+                want.at(x0 + x, y0 + y) = frames[f].at(std::clamp(x, 0, 3), std::clamp(y, 0, 2));
+            }
+    }
+    for (int y = 0; y < sheet.height; ++y)
+        for (int x = 0; x < sheet.width; ++x)
+            ASSERT_EQ(sheet.at(x, y), want.at(x, y)) << x << "," << y;
+    // The padding also lies after the last column and row.
+    int right = 0, bottom = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        right = std::max(right, json["frames"][std::to_string(f)]["frame"]["x"].get<int>() + 4 + e);
+        bottom = std::max(bottom, json["frames"][std::to_string(f)]["frame"]["y"].get<int>() + 3 + e);
+    }
+    EXPECT_EQ(sheet.width, right + settings.padding);
+    EXPECT_EQ(sheet.height, bottom + settings.padding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spacings, SheetSpacing,
+                         ::testing::Values(SheetSpacingCase{"tight", 0, false}, SheetSpacingCase{"padded", 2, false},
+                                           SheetSpacingCase{"extruded", 0, true},
+                                           SheetSpacingCase{"padded_and_extruded", 3, true}),
+                         NameOf<SheetSpacingCase>);
+
+struct PlanCase {
+    const char* name;
+    int frames, width, height, scale, padding;
+    int fitsAtMost;  // the largest scale that fits; the plan is refused above it
+};
+
+class SheetLimit : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(SheetLimit, never_exceeds_the_texture_limit_and_names_the_largest_scale_that_fits)
+{
+    const PlanCase& c = GetParam();
+    SheetSettings settings;
+    settings.padding = c.padding;
+    if (c.scale <= c.fitsAtMost) {
+        const SheetPlan plan = PlanSheet(c.frames, c.width, c.height, c.scale, settings);
+        EXPECT_LE(plan.width, MaxSheetSide);
+        EXPECT_LE(plan.height, MaxSheetSide);
+        EXPECT_GE(plan.columns * plan.rows, c.frames);
+        return;
+    }
+    try {
+        PlanSheet(c.frames, c.width, c.height, c.scale, settings);
+        FAIL() << "a sheet over the limit was planned";
+    } catch (const Exception& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("--scale " + std::to_string(c.fitsAtMost) + " is the largest"), std::string::npos) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, SheetLimit,
+    ::testing::Values(PlanCase{"whole_run_at_scale_1", 256, 192, 192, 1, 0, 2},
+                      PlanCase{"whole_run_at_scale_2", 256, 192, 192, 2, 0, 2},
+                      PlanCase{"whole_run_at_scale_16", 256, 192, 192, 16, 0, 2},
+                      PlanCase{"whole_run_padded_at_scale_3", 256, 192, 192, 3, 4, 2},
+                      PlanCase{"four_frames_at_scale_16", 4, 192, 192, 16, 0, 16},
+                      PlanCase{"five_frames_at_scale_16", 5, 192, 192, 16, 0, 14}),
+    NameOf<PlanCase>);
 
 } // namespace

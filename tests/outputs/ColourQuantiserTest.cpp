@@ -1,0 +1,85 @@
+// The reduced palette of a run with too many colours for one GIF palette.
+#include "outputs/ColourQuantiser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// A smooth ramp of `count` colours, the dark ones shown most.
+std::vector<WeightedColour> Ramp(int count)
+{
+    std::vector<WeightedColour> colours;
+    for (int i = 0; i < count; ++i)
+        colours.push_back({{static_cast<std::uint8_t>(i * 7 % 256), static_cast<std::uint8_t>(i * 3 % 256),
+                            static_cast<std::uint8_t>(255 - i % 256)},
+                           static_cast<std::uint64_t>(1 + (count - i) % 17)});
+    return colours;
+}
+
+double MeanSquaredError(const std::vector<WeightedColour>& colours, const std::vector<PaletteColour>& palette)
+{
+    double sum = 0, pixels = 0;
+    for (const WeightedColour& wc : colours) {
+        const PaletteColour e = palette[NearestEntry(palette, wc.colour)];
+        const double dr = e.r - wc.colour.r, dg = e.g - wc.colour.g, db = e.b - wc.colour.b;
+        sum += static_cast<double>(wc.count) * (dr * dr + dg * dg + db * db);
+        pixels += static_cast<double>(wc.count);
+    }
+    return sum / pixels;
+}
+
+struct ReduceCase {
+    const char* name;
+    int colours;
+    std::size_t entries;
+    std::vector<PaletteColour> reserved;
+};
+
+class Reduce : public ::testing::TestWithParam<ReduceCase> {};
+
+TEST_P(Reduce, keeps_the_reserved_colours_first_and_only_colours_of_the_picture)
+{
+    const ReduceCase& c = GetParam();
+    const std::vector<WeightedColour> colours = Ramp(c.colours);
+    const std::vector<PaletteColour> palette = ReducedPalette(colours, c.entries, c.reserved);
+    ASSERT_LE(palette.size(), c.entries);
+    ASSERT_GE(palette.size(), std::min(c.entries, static_cast<std::size_t>(c.colours)) * 9 / 10);
+    for (std::size_t i = 0; i < c.reserved.size(); ++i)
+        EXPECT_EQ(palette[i], c.reserved[i]) << i;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        EXPECT_EQ(std::count(palette.begin(), palette.end(), palette[i]), 1) << i;
+        if (i >= c.reserved.size()) {
+            EXPECT_TRUE(std::any_of(colours.begin(), colours.end(),
+                                    [&](const WeightedColour& wc) { return wc.colour == palette[i]; }))
+                << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reduce,
+    ::testing::Values(ReduceCase{"fewer_colours_than_entries", 40, 255, {}},
+                      ReduceCase{"many_colours", 1500, 255, {}},
+                      ReduceCase{"white_reserved", 1500, 255, {{255, 255, 255}}},
+                      ReduceCase{"reserved_colour_of_the_picture", 900, 255, {{0, 0, 255}}},
+                      ReduceCase{"few_entries", 600, 16, {{12, 34, 56}}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// Four tight clusters of colours: four entries find them, so every colour
+// lies within its cluster's spread of an entry.
+TEST(Reduce, finds_clusters_that_a_coarse_grid_would_merge)
+{
+    const PaletteColour centres[] = {{10, 10, 10}, {14, 10, 10}, {200, 40, 90}, {204, 44, 90}};
+    std::vector<WeightedColour> colours;
+    for (const PaletteColour& c : centres)
+        for (int d = 0; d < 2; ++d)
+            colours.push_back({{static_cast<std::uint8_t>(c.r + d), c.g, c.b}, 5});
+    const std::vector<PaletteColour> palette = ReducedPalette(colours, 4);
+    ASSERT_EQ(palette.size(), 4u);
+    EXPECT_LE(MeanSquaredError(colours, palette), 1.0);
+}
+
+} // namespace
