@@ -411,7 +411,7 @@ QColor ToQColor(TColor color)
     return QColor(RedOf(color), GreenOf(color), BlueOf(color));
 }
 
-QImage ToQImage(const TBitmap& bitmap)
+QImage ToQImage(const Bitmap& bitmap)
 {
     QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
     const std::vector<TColor>& pixels = bitmap.Pixels();

@@ -83,4 +83,4 @@ void SetBackground(QWidget* widget, const QColor& color);
 
 QColor ToQColor(TColor color);
 // The bitmap's pixels in a Qt image of the same size.
-QImage ToQImage(const TBitmap& bitmap);
+QImage ToQImage(const Bitmap& bitmap);

@@ -30,7 +30,7 @@ PixelFormat FormatOf(int bits)
     return format;
 }
 
-void Paint(TBitmap& bitmap, int bits)
+void Paint(Bitmap& bitmap, int bits)
 {
     bitmap.Create(kSide, kSide, FormatOf(bits));
     for (int y = 0; y < kSide; ++y)
@@ -41,10 +41,10 @@ void Paint(TBitmap& bitmap, int bits)
 
 void BM_LoadFromMemory(benchmark::State& state)
 {
-    TBitmap source;
+    Bitmap source;
     Paint(source, static_cast<int>(state.range(0)));
     const std::vector<std::uint8_t> bytes = source.SaveToMemory();
-    TBitmap bitmap;
+    Bitmap bitmap;
     for (auto _ : state) {
         bitmap.LoadFromMemory(bytes.data(), bytes.size(), "bench.bmp");
         benchmark::DoNotOptimize(bitmap.Pixels().data());
@@ -55,7 +55,7 @@ BENCHMARK(BM_LoadFromMemory)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMicrose
 
 void BM_SaveToMemory(benchmark::State& state)
 {
-    TBitmap bitmap;
+    Bitmap bitmap;
     Paint(bitmap, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::vector<std::uint8_t> bytes = bitmap.SaveToMemory();
@@ -67,7 +67,7 @@ BENCHMARK(BM_SaveToMemory)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMicroseco
 // The whole atomic save: encoding, temporary file, write, rename.
 void BM_SaveToFile(benchmark::State& state)
 {
-    TBitmap bitmap;
+    Bitmap bitmap;
     Paint(bitmap, static_cast<int>(state.range(0)));
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("ponyaran-bench-" + std::to_string(::getpid()) + ".bmp"))
@@ -84,7 +84,7 @@ BENCHMARK(BM_SaveToFile)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond
 void BM_PalettisedPixelWrites(benchmark::State& state)
 {
     const auto colours = static_cast<unsigned>(state.range(0));
-    TBitmap bitmap;
+    Bitmap bitmap;
     bitmap.Create(kSide, kSide, FormatOf(8));
     unsigned frame = 0;
     for (auto _ : state) {
@@ -119,7 +119,7 @@ void FloorWrite(const std::string& folder, const std::string& path, const std::v
 template <bool fresh>
 void WriteFrames(benchmark::State& state)
 {
-    TBitmap bitmap;
+    Bitmap bitmap;
     Paint(bitmap, 24);
     const std::vector<std::uint8_t> bytes = bitmap.SaveToMemory();
     const std::filesystem::path folder =

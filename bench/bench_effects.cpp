@@ -14,7 +14,7 @@ namespace {
 
 void LoadPicture(Engine& engine)
 {
-    for (TBitmap* b : {&engine.workBitmap, &engine.pristineBitmap}) {
+    for (Bitmap* b : {&engine.workBitmap, &engine.pristineBitmap}) {
         b->Create(64, 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)

@@ -17,8 +17,8 @@ void Load(benchmark::State& state, const std::string& path, const LoadBounds& bo
 {
     std::string outcome;
     for (auto _ : state) {
-        TBitmap work;
-        TBitmap pristine;
+        Bitmap work;
+        Bitmap pristine;
         try {
             LoadPicturePair(work, pristine, path, bounds);
             outcome = "loaded " + std::to_string(work.Width()) + "x" + std::to_string(work.Height());

@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/sprite.bmp").toStdString();
     {
-        TBitmap picture;
+        Bitmap picture;
         picture.Create(width, height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)

@@ -25,7 +25,7 @@ std::int32_t CentreY(const Engine& engine) { return engine.imageHeight >> 1; }
 
 void EmitAntlion(Engine& engine, std::int32_t effectParam)
 {
-    const TCanvas& canvas = engine.workBitmap.Canvas();
+    const BitmapCanvas& canvas = engine.workBitmap.Canvas();
     const std::int32_t cx = CentreX(engine);
     const std::int32_t cy = CentreY(engine);
     const std::int32_t turn = (effectParam - 1) * 16;

@@ -21,7 +21,7 @@ constexpr std::int32_t Gravity = 0x4000;
 
 void EmitBurst(Engine& engine, std::int32_t effectParam)
 {
-    const TCanvas& canvas = engine.workBitmap.Canvas();
+    const BitmapCanvas& canvas = engine.workBitmap.Canvas();
     const std::int32_t imageWidth = engine.imageWidth;
     const std::int32_t imageHeight = engine.imageHeight;
     const std::int32_t blockSize = std::int32_t{1} << (effectParam - 1);

@@ -25,7 +25,7 @@ enum class Side { Right, Left };
 template <Side side>
 void Emit(Engine& engine, std::int32_t effectParam)
 {
-    const TCanvas& canvas = engine.workBitmap.Canvas();
+    const BitmapCanvas& canvas = engine.workBitmap.Canvas();
     const std::int32_t frontSpeed = 4 * effectParam;
     for (std::int32_t y = 0; y < engine.imageHeight; ++y) {
         for (std::int32_t x = 0; x < engine.imageWidth; ++x) {

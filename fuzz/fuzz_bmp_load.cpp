@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    TBitmap bitmap;
+    Bitmap bitmap;
     try {
         bitmap.LoadFromMemory(data, size, "fuzz.bmp", FuzzCaps);
     } catch (const BmpError&) {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bitmap.Pixels().size() > FuzzCaps.maxPixels)
         __builtin_trap();
     const std::vector<std::uint8_t> bytes = bitmap.SaveToMemory();
-    TBitmap again;
+    Bitmap again;
     again.LoadFromMemory(bytes.data(), bytes.size(), "again.bmp");
     if (again.Pixels() != bitmap.Pixels() || !(again.Format() == bitmap.Format()))
         __builtin_trap();

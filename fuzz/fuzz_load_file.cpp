@@ -1,5 +1,5 @@
 // libFuzzer target for loading through a real file: the bytes are written to
-// a file, which TBitmap::LoadFromFile and LoadPictureFile (as the window and
+// a file, which Bitmap::LoadFromFile and LoadPictureFile (as the window and
 // as the renderer bound it) read. Every load either succeeds or throws
 // Exception, and the three agree on what they load.
 #include "FuzzCaps.h"
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As the window loads, but up to 2048 pixels a side and within the
     // fuzzing caps: a valid picture of 256 MiB takes tens of seconds in this
     // build.
-    TBitmap window;
+    Bitmap window;
     LoadBounds windowBounds;
     windowBounds.maxSide = 2048;
     windowBounds.caps = FuzzCaps;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         windowLoaded = false;
     }
 
-    TBitmap renderer;
+    Bitmap renderer;
     LoadBounds bounds;
     bounds.maxSide = 192;
     bounds.maxFileBytes = 1 << 20;
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // window's bounds above.
     if (LooksLikePng(data, size))
         return 0;
-    TBitmap bmp;
+    Bitmap bmp;
     try {
         bmp.LoadFromFile(file.path);
     } catch (const BmpError&) {

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         headerRead = false;
     }
 
-    TBitmap bitmap;
+    Bitmap bitmap;
     PictureInfo info;
     try {
         info = DecodePicture(bitmap, bytes, "fuzz", FuzzCaps);

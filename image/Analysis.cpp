@@ -2,9 +2,9 @@
 
 #include "platform/HexText.h"
 
-std::int32_t CountForeground(const TBitmap& picture, std::int32_t width, std::int32_t height, TColor background)
+std::int32_t CountForeground(const Bitmap& picture, std::int32_t width, std::int32_t height, TColor background)
 {
-    const TCanvas& canvas = picture.Canvas();
+    const BitmapCanvas& canvas = picture.Canvas();
     std::int32_t count = 0;
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x)
@@ -23,7 +23,7 @@ RunVerdict JudgeRun(std::int32_t width, std::int32_t height, std::int32_t count)
     return v;
 }
 
-PixelPoint DefaultBackgroundPixel(const TBitmap& picture, const PictureInfo& info)
+PixelPoint DefaultBackgroundPixel(const Bitmap& picture, const PictureInfo& info)
 {
     if (info.transparentKey) {
         const std::vector<TColor>& pixels = picture.Pixels();
@@ -36,7 +36,7 @@ PixelPoint DefaultBackgroundPixel(const TBitmap& picture, const PictureInfo& inf
     return {picture.Width() - 1, picture.Height() - 1};
 }
 
-PictureAnalysis AnalysePicture(const TBitmap& picture, PixelPoint chosen)
+PictureAnalysis AnalysePicture(const Bitmap& picture, PixelPoint chosen)
 {
     PictureAnalysis analysis;
     analysis.bgColor = picture.Canvas().Pixels(chosen.x, chosen.y);
@@ -52,7 +52,7 @@ std::string SizeReason(std::int32_t width, std::int32_t height)
     return LargerThan(width, height, MaxImageSide);
 }
 
-std::string MayNotRunReason(const TBitmap& picture, const PictureAnalysis& analysis)
+std::string MayNotRunReason(const Bitmap& picture, const PictureAnalysis& analysis)
 {
     const RunVerdict& v = analysis.verdict;
     std::string why;

@@ -9,7 +9,7 @@
 
 // Pixels in the width x height area whose colour value differs from
 // `background`, row by row; always the exact count, never cut off at the limit.
-std::int32_t CountForeground(const TBitmap& picture, std::int32_t width, std::int32_t height, TColor background);
+std::int32_t CountForeground(const Bitmap& picture, std::int32_t width, std::int32_t height, TColor background);
 
 // What the analysis decides and shows.
 struct RunVerdict {
@@ -33,7 +33,7 @@ struct PixelPoint {
 // Where a freshly loaded picture's background is taken from: the first fully
 // transparent pixel of a PNG (they all carry its key colour), else the
 // bottom-right pixel.
-PixelPoint DefaultBackgroundPixel(const TBitmap& picture, const PictureInfo& info);
+PixelPoint DefaultBackgroundPixel(const Bitmap& picture, const PictureInfo& info);
 
 // What Load, a press on the picture and the renderer all learn of a picture
 // once its background pixel is chosen.
@@ -45,7 +45,7 @@ struct PictureAnalysis {
 
 // The background colour is the colour of pixel `chosen` (which must lie in the
 // picture); the count and the verdict follow from it.
-PictureAnalysis AnalysePicture(const TBitmap& picture, PixelPoint chosen);
+PictureAnalysis AnalysePicture(const Bitmap& picture, PixelPoint chosen);
 
 // Why a picture of this size may not run ("it is 200x100 pixels, larger
 // than 192x192"); empty when its size allows a run.
@@ -53,7 +53,7 @@ std::string SizeReason(std::int32_t width, std::int32_t height);
 
 // Why a picture may not run, in words ("it is 200x100 pixels, larger than
 // 192x192"); empty when it may.
-std::string MayNotRunReason(const TBitmap& picture, const PictureAnalysis& analysis);
+std::string MayNotRunReason(const Bitmap& picture, const PictureAnalysis& analysis);
 
 // "#RRGGBB", as colours are written for people.
 std::string ColorText(TColor color);

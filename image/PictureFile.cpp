@@ -53,7 +53,7 @@ namespace {
     throw Exception(name + ": not enough memory to load the picture");
 }
 
-PictureInfo AdoptPng(TBitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name,
+PictureInfo AdoptPng(Bitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name,
                      const DecoderCaps& caps)
 {
     PngPixels png = DecodePng(bytes.data(), bytes.size(), name, caps);
@@ -106,7 +106,7 @@ PictureHeader ReadPictureHeader(const std::uint8_t* data, std::size_t size, cons
     return {false, bmp.width, bmp.height};
 }
 
-PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name,
+PictureInfo DecodePicture(Bitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name,
                           const DecoderCaps& caps)
 {
     try {
@@ -120,7 +120,7 @@ PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, cons
     }
 }
 
-PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path, const LoadBounds& bounds)
+PictureInfo LoadPictureFile(Bitmap& bitmap, const std::string& path, const LoadBounds& bounds)
 {
     std::vector<std::uint8_t> bytes;
     try {
@@ -144,11 +144,11 @@ PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path, const Load
     return DecodePicture(bitmap, std::move(bytes), path, bounds.caps);
 }
 
-PictureInfo LoadPicturePair(TBitmap& work, TBitmap& pristine, const std::string& path, const LoadBounds& bounds)
+PictureInfo LoadPicturePair(Bitmap& work, Bitmap& pristine, const std::string& path, const LoadBounds& bounds)
 {
-    TBitmap loaded;
+    Bitmap loaded;
     const PictureInfo info = LoadPictureFile(loaded, path, bounds);
-    TBitmap copy;
+    Bitmap copy;
     try {
         copy.Assign(loaded);
     } catch (const std::bad_alloc&) {

@@ -65,16 +65,16 @@ private:
 // its fully transparent pixels all get one key colour that no other pixel
 // has. Throws Exception naming the file and the fault (running out of memory
 // included); `bitmap` is unchanged then.
-PictureInfo LoadPictureFile(TBitmap& bitmap, const std::string& path, const LoadBounds& bounds = {});
+PictureInfo LoadPictureFile(Bitmap& bitmap, const std::string& path, const LoadBounds& bounds = {});
 
 // The same for a whole file held in memory; `name` stands for it in messages.
 // A picture over `caps` is refused with PictureTooLarge from its header.
-PictureInfo DecodePicture(TBitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name,
+PictureInfo DecodePicture(Bitmap& bitmap, std::vector<std::uint8_t> bytes, const std::string& name,
                           const DecoderCaps& caps = {});
 
 // Load's one read of a file into the working picture, and a copy of it into
 // the untouched one. Neither bitmap changes unless both are complete.
-PictureInfo LoadPicturePair(TBitmap& work, TBitmap& pristine, const std::string& path, const LoadBounds& bounds = {});
+PictureInfo LoadPicturePair(Bitmap& work, Bitmap& pristine, const std::string& path, const LoadBounds& bounds = {});
 
 // Chooses the key colour of a picture from the colours of its pixels, seen
 // one at a time: the colour its fully transparent pixels carry when they all

@@ -17,9 +17,9 @@
 // An engine is used by one thread at a time; separate engines share nothing.
 struct Engine {
     // The bitmap that Load fills, that the effects read and the frames are drawn into.
-    TBitmap workBitmap;
+    Bitmap workBitmap;
     // An untouched copy of the loaded picture; workBitmap is restored from it after a run.
-    TBitmap pristineBitmap;
+    Bitmap pristineBitmap;
     std::int32_t imageWidth = 0;
     std::int32_t imageHeight = 0;
     TColor bgColor = 0;

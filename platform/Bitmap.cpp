@@ -215,7 +215,7 @@ std::uint8_t PaletteIndexCache::Add(std::size_t slot, TColor color)
     return index;
 }
 
-void TCanvas::FillRect(const TRect& rect)
+void BitmapCanvas::FillRect(const TRect& rect)
 {
     const int left = std::max(rect.Left, 0);
     const int top = std::max(rect.Top, 0);
@@ -227,7 +227,7 @@ void TCanvas::FillRect(const TRect& rect)
     const auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x); };
     bitmap_.Put(at(left, top), Brush.Color);
     const TColor stored = bitmap_.pixels_[at(left, top)];
-    const bool indexed = bitmap_.store_ == TBitmap::Store::Palette;
+    const bool indexed = bitmap_.store_ == Bitmap::Store::Palette;
     const std::uint8_t index = indexed ? bitmap_.indices_[at(left, top)] : 0;
     // Whole rows are one run of pixels.
     const bool wholeRows = left == 0 && right == bitmap_.width_;
@@ -240,7 +240,7 @@ void TCanvas::FillRect(const TRect& rect)
     }
 }
 
-void TBitmap::Create(int width, int height, const PixelFormat& format)
+void Bitmap::Create(int width, int height, const PixelFormat& format)
 {
     if (width < 0 || height < 0)
         throw Exception("a bitmap cannot have a negative size");
@@ -251,7 +251,7 @@ void TBitmap::Create(int width, int height, const PixelFormat& format)
     Take(width, height, format, std::move(pixels));
 }
 
-void TBitmap::Take(int width, int height, PixelFormat format, std::vector<TColor> pixels)
+void Bitmap::Take(int width, int height, PixelFormat format, std::vector<TColor> pixels)
 {
     Store store = Store::Exact;
     if (format.IsPalettised()) {
@@ -280,7 +280,7 @@ void TBitmap::Take(int width, int height, PixelFormat format, std::vector<TColor
         indices_[i] = i > 0 && pixels_[i] == pixels_[i - 1] ? indices_[i - 1] : paletteIndex_.IndexOf(pixels_[i]);
 }
 
-void TBitmap::Assign(const TBitmap& source)
+void Bitmap::Assign(const Bitmap& source)
 {
     if (&source == this)
         return;
@@ -294,7 +294,7 @@ void TBitmap::Assign(const TBitmap& source)
     paletteIndex_.Reset(format_.palette);
 }
 
-void TBitmap::Adopt(int width, int height, const PixelFormat& format, std::vector<TColor>&& pixels)
+void Bitmap::Adopt(int width, int height, const PixelFormat& format, std::vector<TColor>&& pixels)
 {
     if (width < 0 || height < 0 ||
         pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
@@ -304,12 +304,12 @@ void TBitmap::Adopt(int width, int height, const PixelFormat& format, std::vecto
         throw Exception("cannot make a bitmap in this format: " + problem);
     // Built aside, so that a failure (out of memory for the palette indices)
     // leaves this bitmap as it was.
-    TBitmap taken;
+    Bitmap taken;
     taken.Take(width, height, format, std::move(pixels));
     Swap(taken);
 }
 
-void TBitmap::Swap(TBitmap& other) noexcept
+void Bitmap::Swap(Bitmap& other) noexcept
 {
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);

@@ -131,18 +131,18 @@ private:
     std::size_t used_ = 0;
 };
 
-class TBitmap;
+class Bitmap;
 
 // The drawing surface of a bitmap.
-class TCanvas {
+class BitmapCanvas {
 public:
     struct TBrush {
         TColor Color = clWhite;
     };
 
-    explicit TCanvas(TBitmap& owner) : bitmap_(owner) {}
-    TCanvas(const TCanvas&) = delete;
-    TCanvas& operator=(const TCanvas&) = delete;
+    explicit BitmapCanvas(Bitmap& owner) : bitmap_(owner) {}
+    BitmapCanvas(const BitmapCanvas&) = delete;
+    BitmapCanvas& operator=(const BitmapCanvas&) = delete;
 
     // The colour value of pixel (x, y); clInvalid outside the bitmap.
     inline TColor Pixels(int x, int y) const;
@@ -160,19 +160,19 @@ public:
     TBrush Brush;
 
 private:
-    TBitmap& bitmap_;
+    Bitmap& bitmap_;
 };
 
-class TBitmap {
+class Bitmap {
 public:
-    TBitmap() = default;
-    TBitmap(const TBitmap&) = delete;
-    TBitmap& operator=(const TBitmap&) = delete;
+    Bitmap() = default;
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    TCanvas& Canvas() { return canvas_; }
-    const TCanvas& Canvas() const { return canvas_; }
+    BitmapCanvas& Canvas() { return canvas_; }
+    const BitmapCanvas& Canvas() const { return canvas_; }
 
     const PixelFormat& Format() const { return format_; }
     // Makes a picture of the given size and format, every pixel the colour
@@ -180,14 +180,14 @@ public:
     // a format that cannot describe a bitmap (see PixelFormat::Problem).
     void Create(int width, int height, const PixelFormat& format = {});
     // Takes the picture, size and format of another bitmap.
-    void Assign(const TBitmap& source);
+    void Assign(const Bitmap& source);
     // Takes `pixels` (row-major, top row first, width x height values that
     // the format can hold) as the picture, without copying them. Throws
     // Exception, leaving the bitmap as it was, for a count that does not fit
     // the size or a format that cannot describe a bitmap.
     void Adopt(int width, int height, const PixelFormat& format, std::vector<TColor>&& pixels);
     // Exchanges picture, size and format with another bitmap; never throws.
-    void Swap(TBitmap& other) noexcept;
+    void Swap(Bitmap& other) noexcept;
 
     // Reads a BMP file, replacing picture, size and format; throws BmpError
     // naming the file and the fault when it cannot, and then leaves the bitmap
@@ -212,7 +212,7 @@ public:
     const std::vector<TColor>& Pixels() const { return pixels_; }
 
 private:
-    friend class TCanvas;
+    friend class BitmapCanvas;
 
     // How a write stores a colour, decided once for the format.
     enum class Store {
@@ -251,10 +251,10 @@ private:
     std::vector<TColor> paletteColors_;
     std::vector<std::uint8_t> indices_;
     PaletteIndexCache paletteIndex_;
-    TCanvas canvas_{*this};
+    BitmapCanvas canvas_{*this};
 };
 
-inline TColor TCanvas::Pixels(int x, int y) const
+inline TColor BitmapCanvas::Pixels(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_)
         return clInvalid;
@@ -262,7 +262,7 @@ inline TColor TCanvas::Pixels(int x, int y) const
                            static_cast<std::size_t>(x)];
 }
 
-inline void TCanvas::Pixels(int x, int y, TColor color)
+inline void BitmapCanvas::Pixels(int x, int y, TColor color)
 {
     if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_)
         return;
@@ -271,9 +271,9 @@ inline void TCanvas::Pixels(int x, int y, TColor color)
 }
 
 template <class Each>
-void TCanvas::PixelsEach(Each each)
+void BitmapCanvas::PixelsEach(Each each)
 {
-    TBitmap& b = bitmap_;
+    Bitmap& b = bitmap_;
     const auto width = static_cast<unsigned>(b.width_);
     const auto height = static_cast<unsigned>(b.height_);
     // The place of pixel (x, y), or SIZE_MAX outside the bitmap (a negative
@@ -284,12 +284,12 @@ void TCanvas::PixelsEach(Each each)
         return column < width && row < height ? std::size_t{row} * width + column : SIZE_MAX;
     };
     TColor* const pixels = b.pixels_.data();
-    if (b.store_ == TBitmap::Store::Exact) {
+    if (b.store_ == Bitmap::Store::Exact) {
         each([=](int x, int y, TColor color) {
             if (const std::size_t i = at(x, y); i != SIZE_MAX)
                 pixels[i] = color & 0x00FFFFFF;
         });
-    } else if (b.store_ == TBitmap::Store::Palette) {
+    } else if (b.store_ == Bitmap::Store::Palette) {
         std::uint8_t* const indices = b.indices_.data();
         const TColor* const colors = b.paletteColors_.data();
         PaletteIndexCache& cache = b.paletteIndex_;

@@ -1,4 +1,4 @@
-// The BMP codec of TBitmap.
+// The BMP codec of Bitmap.
 //
 // Reading takes every variant that real files use: the OS/2 1.x core header
 // (12 bytes), OS/2 2.x headers (16 to 64 bytes), BITMAPINFOHEADER (40) and its
@@ -768,7 +768,7 @@ BmpSize ReadBmpSize(const std::uint8_t* data, std::size_t size, const std::strin
     });
 }
 
-void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name,
+void Bitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name,
                              const DecoderCaps& caps)
 {
     Decoded decoded = ReadGuarded(data, size, name, [&caps](ByteCursor& in) { return Decode(in, caps); });
@@ -780,7 +780,7 @@ void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const s
     }
 }
 
-void TBitmap::LoadFromFile(const std::string& path)
+void Bitmap::LoadFromFile(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
     try {
@@ -797,7 +797,7 @@ void TBitmap::LoadFromFile(const std::string& path)
     LoadFromMemory(bytes.data(), bytes.size(), path);
 }
 
-std::unique_ptr<std::uint8_t[]> TBitmap::Encode(std::size_t& size) const
+std::unique_ptr<std::uint8_t[]> Bitmap::Encode(std::size_t& size) const
 {
     if (width_ <= 0 || height_ <= 0)
         throw Exception("an empty bitmap cannot be written as a BMP file");
@@ -922,14 +922,14 @@ std::unique_ptr<std::uint8_t[]> TBitmap::Encode(std::size_t& size) const
     return bytes;
 }
 
-std::vector<std::uint8_t> TBitmap::SaveToMemory() const
+std::vector<std::uint8_t> Bitmap::SaveToMemory() const
 {
     std::size_t size = 0;
     const std::unique_ptr<std::uint8_t[]> bytes = Encode(size);
     return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
 }
 
-void TBitmap::SaveToFile(const std::string& path) const
+void Bitmap::SaveToFile(const std::string& path) const
 {
     std::size_t size = 0;
     const std::unique_ptr<std::uint8_t[]> bytes = Encode(size);

@@ -27,15 +27,15 @@ constexpr std::array<EffectRules, EffectCount> Rules = {{
 // by pixel.
 void RestorePicture(Engine& engine)
 {
-    const TBitmap& picture = engine.pristineBitmap;
+    const Bitmap& picture = engine.pristineBitmap;
     if (engine.workBitmap.Width() == picture.Width() && engine.workBitmap.Height() == picture.Height() &&
         engine.workBitmap.Format() == picture.Format() && picture.Width() == engine.imageWidth &&
         picture.Height() == engine.imageHeight) {
         engine.workBitmap.Assign(picture);
         return;
     }
-    TCanvas& work = engine.workBitmap.Canvas();
-    const TCanvas& pristine = engine.pristineBitmap.Canvas();
+    BitmapCanvas& work = engine.workBitmap.Canvas();
+    const BitmapCanvas& pristine = engine.pristineBitmap.Canvas();
     for (std::int32_t y = 0; y < engine.imageHeight; ++y)
         for (std::int32_t x = 0; x < engine.imageWidth; ++x)
             work.Pixels(x, y, pristine.Pixels(x, y));
@@ -81,7 +81,7 @@ RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCal
             if (!AnyParticleReady(engine))
                 continue;
 
-            TCanvas& canvas = engine.workBitmap.Canvas();
+            BitmapCanvas& canvas = engine.workBitmap.Canvas();
             canvas.Brush.Color = engine.bgColor;
             canvas.FillRect(TRect{0, 0, engine.imageWidth, engine.imageHeight});
             DrawParticles(engine);

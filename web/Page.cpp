@@ -89,7 +89,7 @@ void Choose(Page& page, PixelPoint chosen)
 // The engine's workBitmap as RGBA bytes for the page's canvas.
 std::vector<std::uint8_t> CanvasPixels(const Engine& engine)
 {
-    const TCanvas& canvas = engine.workBitmap.Canvas();
+    const BitmapCanvas& canvas = engine.workBitmap.Canvas();
     std::vector<std::uint8_t> rgba;
     rgba.reserve(static_cast<std::size_t>(engine.imageWidth) * static_cast<std::size_t>(engine.imageHeight) * 4);
     for (int y = 0; y < engine.imageHeight; ++y)

@@ -27,7 +27,7 @@
 // A width x height picture in the background colour whose first `foreground`
 // pixels, row by row, are in the foreground colour. The bottom-right pixel,
 // which Load takes as the background, is never one of them.
-inline void MakePicture(TBitmap& picture, int width, int height, int foreground, TColor background,
+inline void MakePicture(Bitmap& picture, int width, int height, int foreground, TColor background,
                         TColor foregroundColor)
 {
     picture.Create(width, height);
@@ -36,7 +36,7 @@ inline void MakePicture(TBitmap& picture, int width, int height, int foreground,
             picture.Canvas().Pixels(x, y, y * width + x < foreground ? foregroundColor : background);
 }
 
-inline std::string WritePicture(const QString& folder, const QString& name, const TBitmap& picture)
+inline std::string WritePicture(const QString& folder, const QString& name, const Bitmap& picture)
 {
     const std::string path = (folder + "/" + name).toStdString();
     picture.SaveToFile(path);
@@ -46,7 +46,7 @@ inline std::string WritePicture(const QString& folder, const QString& name, cons
 // The small picture the Run tests load: 12 x 10, 60 red pixels on white.
 inline std::string WriteRunPicture(const QString& folder, const QString& name)
 {
-    TBitmap picture;
+    Bitmap picture;
     MakePicture(picture, 12, 10, 60, clWhite, RGBColor(200, 40, 10));
     return WritePicture(folder, name, picture);
 }

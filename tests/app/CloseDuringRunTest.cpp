@@ -87,7 +87,7 @@ private slots:
         const QStringList files = FilesIn(dir.path());
         // The two frames shown, each written whole, and nothing else.
         QCOMPARE(files, (QStringList{"close.bmp", "close_000.bmp", "close_001.bmp"}));
-        TBitmap frame;
+        Bitmap frame;
         frame.LoadFromFile((dir.path() + "/close_001.bmp").toStdString());
         QCOMPARE(frame.Width(), 12);
         Form1 = nullptr;

@@ -78,7 +78,7 @@ QColor WindowColor(TForm1* form)
     return Background(form->centralWidget());
 }
 
-bool SamePixels(const TBitmap& a, const TBitmap& b)
+bool SamePixels(const Bitmap& a, const Bitmap& b)
 {
     return a.Width() == b.Width() && a.Height() == b.Height() && a.Pixels() == b.Pixels();
 }
@@ -89,7 +89,7 @@ QImage Shown(TForm1* form)
     return form->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-bool Shows(TForm1* form, const TBitmap& bitmap)
+bool Shows(TForm1* form, const Bitmap& bitmap)
 {
     return Shown(form) == ToQImage(bitmap);
 }
@@ -126,7 +126,7 @@ private:
     std::string Write(const QString& name, int width, int height, int foreground,
                       TColor background = clWhite, TColor foregroundColor = RGBColor(0, 0, 255))
     {
-        TBitmap picture;
+        Bitmap picture;
         MakePicture(picture, width, height, foreground, background, foregroundColor);
         return WritePicture(folder_.path(), name, picture);
     }
@@ -715,7 +715,7 @@ private slots:
     void picture_is_drawn_unscaled_from_the_top_left_and_clipped()
     {
         // 300 x 2: a red ramp along the top row, white below its first pixel.
-        TBitmap picture;
+        Bitmap picture;
         MakePicture(picture, 300, 2, 1, clBlack, clWhite);
         for (int x = 0; x < 256; ++x)
             picture.Canvas().Pixels(x, 0, RGBColor(static_cast<std::uint8_t>(x), 0, 0));

@@ -152,7 +152,7 @@ protected:
     fs::path Picture(const std::string& name, int width, int height, const std::function<TColor(int, int)>& ink,
                      const PixelFormat& format = {}) const
     {
-        TBitmap b;
+        Bitmap b;
         b.Create(width, height, format);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -350,7 +350,7 @@ TEST_P(HostileInput, is_refused_at_once_in_one_line_within_the_memory_bound)
 
 std::vector<std::uint8_t> BmpHead(int width, int height)
 {
-    TBitmap b;
+    Bitmap b;
     b.Create(width, height);
     std::vector<std::uint8_t> bytes = b.SaveToMemory();
     return bytes;
@@ -480,7 +480,7 @@ TEST_F(Render, a_folder_in_the_way_stops_the_render_and_keeps_the_frames_before)
     EXPECT_EQ(Names(), (std::vector<std::string>{"face.bmp", "face_000.bmp", "face_001.bmp", "face_002.bmp"}));
     // The two frames before are whole pictures.
     for (const char* name : {"face_000.bmp", "face_001.bmp"}) {
-        TBitmap frame;
+        Bitmap frame;
         EXPECT_NO_THROW(frame.LoadFromFile((dir / name).string())) << name;
         EXPECT_EQ(frame.Width(), 48);
     }
@@ -615,7 +615,7 @@ TEST_F(Render, overwrites_the_frames_of_an_earlier_run)
     std::ofstream(dir / "face_000.bmp") << "old";
     const Outcome o = Run({"{dir}/face.bmp", "-q"});
     ASSERT_EQ(o.status, 0) << o.err;
-    TBitmap frame;
+    Bitmap frame;
     EXPECT_NO_THROW(frame.LoadFromFile((dir / "face_000.bmp").string()));
 }
 
@@ -880,7 +880,7 @@ TEST_F(Render, every_output_agrees_with_the_bmp_frames)
     EXPECT_EQ(json["meta"]["size"]["w"], sheet.frames[0].width);
 
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        TBitmap bmp;
+        Bitmap bmp;
         bmp.LoadFromFile(frames[f].string());
         const fs::path pngName = PngFrameFileName((dir / "face").string(), static_cast<int>(f), FrameOrder::Ascending);
         const PillowPicture png = DecodeFileWithPillow(pngName.string());
@@ -988,7 +988,7 @@ TEST_F(Render, scale_and_timing_reach_the_png_frames_and_the_sheet)
     EXPECT_EQ(json["meta"]["scale"], "4");
     ASSERT_EQ(json["frames"].size(), frames.size());
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        TBitmap bmp;
+        Bitmap bmp;
         bmp.LoadFromFile(frames[f].string());
         EXPECT_EQ(bmp.Width(), 20);  // the BMP series is never scaled
         char pngName[32];
@@ -1058,7 +1058,7 @@ TEST_F(Render, transparent_png_runs_like_the_same_bmp_with_the_key_as_background
     ASSERT_EQ(fromPng.size(), fromBmp.size());
     for (std::size_t i = 0; i < fromPng.size(); ++i) {
         EXPECT_EQ(ReadBytes(fromPng[i]), ReadBytes(fromBmp[i])) << fromPng[i];
-        TBitmap frame;
+        Bitmap frame;
         frame.LoadFromFile(fromPng[i].string());
         EXPECT_EQ(frame.Format().bitCount, 24);
     }

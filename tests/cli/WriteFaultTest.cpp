@@ -114,7 +114,7 @@ protected:
     // colours: the longest render there is.
     fs::path LargePicture(const fs::path& folder) const
     {
-        TBitmap b;
+        Bitmap b;
         b.Create(192, 192);
         for (int y = 64; y < 128; ++y)
             for (int x = 64; x < 128; ++x)
@@ -127,7 +127,7 @@ protected:
     // A small picture: a few frames.
     fs::path SmallPicture(const fs::path& folder) const
     {
-        TBitmap b;
+        Bitmap b;
         b.Create(12, 10);
         b.Canvas().Brush.Color = clWhite;
         b.Canvas().FillRect({0, 0, 12, 10});
@@ -200,7 +200,7 @@ TEST_F(WriteFault, a_kill_at_any_moment_leaves_whole_frames_and_no_lasting_tempo
         for (const auto& [name, bytes] : Frames(killed)) {
             ASSERT_EQ(expected.count(name), 1u) << name;
             ASSERT_TRUE(bytes == expected.at(name)) << "attempt " << attempt << ": " << name << " differs";
-            TBitmap frame;
+            Bitmap frame;
             ASSERT_NO_THROW(frame.LoadFromFile((killed / name).string())) << name;
         }
         // Temporary files of killed processes only, at most one each.
@@ -231,7 +231,7 @@ TEST_F(WriteFault, a_link_at_a_frames_name_is_replaced_not_written_through)
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(ReadText(precious), "not a frame");
     EXPECT_FALSE(fs::is_symlink(dir / "face_000.bmp"));
-    TBitmap frame;
+    Bitmap frame;
     EXPECT_NO_THROW(frame.LoadFromFile((dir / "face_000.bmp").string()));
     EXPECT_EQ(frame.Width(), 12);
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr TColor Bg = 0x00FFFFFF;
 
 // A width x height bitmap of background with the given pixels set to `ink`.
-void Paint(TBitmap& bitmap, int width, int height, const std::vector<std::pair<int, int>>& pixels, TColor ink)
+void Paint(Bitmap& bitmap, int width, int height, const std::vector<std::pair<int, int>>& pixels, TColor ink)
 {
     bitmap.Create(width, height);
     bitmap.Canvas().Brush.Color = Bg;
@@ -21,7 +21,7 @@ void Paint(TBitmap& bitmap, int width, int height, const std::vector<std::pair<i
 
 TEST(CountForeground, counts_every_pixel_that_differs_in_any_bit)
 {
-    TBitmap picture;
+    Bitmap picture;
     Paint(picture, 4, 3, {}, 0);
     // One bit off in red, green and blue, and plain black.
     picture.Canvas().Pixels(0, 0, Bg ^ 0x000001);
@@ -33,7 +33,7 @@ TEST(CountForeground, counts_every_pixel_that_differs_in_any_bit)
 
 TEST(CountForeground, a_picture_all_in_the_background_colour_counts_zero)
 {
-    TBitmap picture;
+    Bitmap picture;
     Paint(picture, 1, 1, {}, 0);
     EXPECT_EQ(CountForeground(picture, 1, 1, Bg), 0);
     Paint(picture, 30, 20, {}, 0);
@@ -42,7 +42,7 @@ TEST(CountForeground, a_picture_all_in_the_background_colour_counts_zero)
 
 TEST(CountForeground, never_stops_at_the_limit)
 {
-    TBitmap picture;
+    Bitmap picture;
     Paint(picture, 65, 64, {}, 0);
     picture.Canvas().Brush.Color = clBlack;
     picture.Canvas().FillRect({0, 0, 65, 64});
@@ -51,7 +51,7 @@ TEST(CountForeground, never_stops_at_the_limit)
 
 TEST(CountForeground, scans_the_given_size_not_the_bitmaps)
 {
-    TBitmap picture;
+    Bitmap picture;
     Paint(picture, 10, 10, {{2, 2}, {7, 2}, {2, 7}}, clBlack);
     EXPECT_EQ(CountForeground(picture, 5, 5, Bg), 1);
     EXPECT_EQ(CountForeground(picture, 10, 5, Bg), 2);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Analysis, background_comes_from_the_chosen_pixel_and_decides_the_run)
 {
-    TBitmap picture;
+    Bitmap picture;
     Paint(picture, 5, 4, {{1, 1}, {2, 1}, {4, 3}}, 0x00112233);
     const PictureAnalysis fromCorner = AnalysePicture(picture, DefaultBackgroundPixel(picture, PictureInfo{}));
     EXPECT_EQ(fromCorner.bgColor, 0x00112233u);  // the bottom-right pixel is ink here
@@ -111,7 +111,7 @@ TEST(Analysis, background_comes_from_the_chosen_pixel_and_decides_the_run)
 
 TEST(Analysis, a_transparent_pictures_background_is_its_key_colour)
 {
-    TBitmap picture;
+    Bitmap picture;
     Paint(picture, 4, 4, {{2, 1}}, 0x00FF00FF);  // the key, where the picture was transparent
     picture.Canvas().Pixels(3, 3, 0x00000080);
     PictureInfo info;

@@ -62,7 +62,7 @@ ChildResult InChild(const std::function<std::string()>& work)
 // The message of the Exception that loading `path` throws; "loaded" if none.
 std::string LoadMessage(const std::string& path)
 {
-    TBitmap bitmap;
+    Bitmap bitmap;
     try {
         LoadPictureFile(bitmap, path);
     } catch (const Exception& e) {
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoadPictureFile, palette_png_reads_its_colours)
 {
-    TBitmap bmp;
+    Bitmap bmp;
     const PictureInfo info = LoadPictureFile(bmp, Fixture("pal.png"));
     EXPECT_TRUE(info.isPng);
     EXPECT_FALSE(info.transparentKey);
@@ -110,7 +110,7 @@ TEST(LoadPictureFile, palette_png_reads_its_colours)
 
 TEST(LoadPictureFile, grey_pngs_read_as_grey_colours)
 {
-    TBitmap bmp;
+    Bitmap bmp;
     LoadPictureFile(bmp, Fixture("grey.png"));
     EXPECT_EQ(bmp.Canvas().Pixels(1, 0), 0x808080u);
     EXPECT_EQ(bmp.Canvas().Pixels(2, 1), 0x111111u);
@@ -122,7 +122,7 @@ TEST(LoadPictureFile, grey_pngs_read_as_grey_colours)
 
 TEST(LoadPictureFile, transparent_pixels_share_one_key_and_partial_alpha_is_ignored)
 {
-    TBitmap bmp;
+    Bitmap bmp;
     const PictureInfo info = LoadPictureFile(bmp, Fixture("rgba.png"));
     ASSERT_TRUE(info.transparentKey);
     // The transparent pixels carry different colours and magenta is only
@@ -141,7 +141,7 @@ class BadPng : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadPng, is_refused_with_the_file_name_and_leaves_the_bitmap)
 {
-    TBitmap bmp;
+    Bitmap bmp;
     LoadPictureFile(bmp, Fixture("grey.png"));
     try {
         LoadPictureFile(bmp, Fixture(GetParam()));
@@ -199,7 +199,7 @@ TEST_P(OverTheCaps, is_too_large_with_its_size_from_the_header)
     LoadBounds renderer;
     renderer.maxSide = 192;
     for (const LoadBounds& bounds : {LoadBounds{}, renderer}) {
-        TBitmap bitmap;
+        Bitmap bitmap;
         try {
             LoadPictureFile(bitmap, path, bounds);
             ADD_FAILURE() << "loaded " << c.file;
@@ -240,7 +240,7 @@ class PngDataPastItsRows : public ::testing::TestWithParam<PastRowsCase> {};
 
 TEST_P(PngDataPastItsRows, loads_the_rows_alone)
 {
-    TBitmap rows;
+    Bitmap rows;
     LoadPictureFile(rows, Hostile(GetParam().rows));
     ASSERT_GT(rows.Width(), 0);
     const auto channel = [](int value) { return static_cast<std::uint8_t>(value); };
@@ -249,7 +249,7 @@ TEST_P(PngDataPastItsRows, loads_the_rows_alone)
             ASSERT_EQ(rows.Canvas().Pixels(x, y),
                       RGBColor(channel(40 * y + 20 * x), channel(200 - 30 * x), channel(15 * y + x)))
                 << x << "," << y;
-    TBitmap bitmap;
+    Bitmap bitmap;
     LoadPictureFile(bitmap, Hostile(GetParam().file));
     EXPECT_EQ(bitmap.Width(), rows.Width());
     EXPECT_EQ(bitmap.Pixels(), rows.Pixels());
@@ -272,7 +272,7 @@ struct HeaderCase {
 
 std::vector<std::uint8_t> BmpOf(int width, int height)
 {
-    TBitmap b;
+    Bitmap b;
     b.Create(width, height);
     return b.SaveToMemory();
 }
@@ -346,8 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoadPicturePair, reads_once_into_two_equal_independent_pictures)
 {
-    TBitmap work;
-    TBitmap pristine;
+    Bitmap work;
+    Bitmap pristine;
     const PictureInfo info = LoadPicturePair(work, pristine, Fixture("rgba.png"));
     EXPECT_TRUE(info.transparentKey);
     ASSERT_EQ(work.Width(), 4);
@@ -358,8 +358,8 @@ TEST(LoadPicturePair, reads_once_into_two_equal_independent_pictures)
 
 TEST(LoadPicturePair, a_failed_load_changes_neither_picture)
 {
-    TBitmap work;
-    TBitmap pristine;
+    Bitmap work;
+    Bitmap pristine;
     LoadPicturePair(work, pristine, Fixture("grey.png"));
     const std::vector<TColor> before = work.Pixels();
     EXPECT_THROW(LoadPicturePair(work, pristine, Fixture("truncated.png")), Exception);
@@ -383,8 +383,8 @@ TEST(LoadPicturePair, running_out_of_memory_is_a_load_error_naming_the_file)
     // A valid picture of 256 MiB of pixels, in a process allowed far less.
     const std::string path = Hostile("png_bomb.png");
     const ChildResult child = InChild([&] {
-        TBitmap work;
-        TBitmap pristine;
+        Bitmap work;
+        Bitmap pristine;
         LoadPicturePair(work, pristine, Fixture("grey.png"));
         const std::vector<TColor> before = work.Pixels();
         struct rlimit limit {};

@@ -54,7 +54,7 @@ TEST_P(Kept, representable_gives_the_documented_colour)
 
 TEST_P(Kept, pixel_write_and_fill_store_the_same_colour)
 {
-    TBitmap b;
+    Bitmap b;
     b.Create(3, 2, GetParam().format);
     b.Canvas().Pixels(0, 0, GetParam().written);
     b.Canvas().Brush.Color = GetParam().written;
@@ -71,8 +71,8 @@ TEST_P(Kept, pixels_each_stores_what_single_writes_store)
     // height), with byte 3 set; a later write to a pixel wins.
     const std::vector<std::pair<int, int>> points = {{0, 0}, {2, 1}, {-1, 0}, {0, -1}, {3, 0}, {0, 2},
                                                      {-70000, 1}, {1, 1}, {1, 1}};
-    TBitmap one;
-    TBitmap many;
+    Bitmap one;
+    Bitmap many;
     one.Create(3, 2, GetParam().format);
     many.Create(3, 2, GetParam().format);
     TColor color = 0xAB000000 | GetParam().written;
@@ -115,7 +115,7 @@ TEST(Representable, masked_channels_are_stable_for_every_width)
 
 TEST(Canvas, write_outside_is_ignored_and_read_outside_is_invalid)
 {
-    TBitmap b;
+    Bitmap b;
     b.Create(2, 2);
     const std::vector<TColor> before = b.Pixels();
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {2, 0}, {0, 2}}) {
@@ -127,7 +127,7 @@ TEST(Canvas, write_outside_is_ignored_and_read_outside_is_invalid)
 
 TEST(Canvas, fill_rect_is_clipped_to_the_bitmap)
 {
-    TBitmap b;
+    Bitmap b;
     b.Create(3, 3);
     b.Canvas().Brush.Color = kRed;
     b.Canvas().FillRect({-5, 2, 99, 99});
@@ -139,7 +139,7 @@ TEST(Canvas, fill_rect_is_clipped_to_the_bitmap)
 // The answers remembered for one colour table must not outlive it.
 TEST(Canvas, a_new_colour_table_replaces_remembered_answers)
 {
-    TBitmap b;
+    Bitmap b;
     b.Create(1, 1, PixelFormat{8, {kRed, kBlue}});
     b.Canvas().Pixels(0, 0, RGBColor(200, 0, 100));
     EXPECT_EQ(b.Canvas().Pixels(0, 0), kRed);
@@ -148,14 +148,14 @@ TEST(Canvas, a_new_colour_table_replaces_remembered_answers)
     b.Canvas().Pixels(0, 0, RGBColor(200, 0, 100));
     EXPECT_EQ(b.Canvas().Pixels(0, 0), kBlue);
 
-    TBitmap other;
+    Bitmap other;
     other.Create(1, 1, PixelFormat{8, {kGreen}});
     b.Assign(other);
     b.Canvas().Pixels(0, 0, RGBColor(200, 0, 100));
     EXPECT_EQ(b.Canvas().Pixels(0, 0), kGreen);
 
     const std::vector<std::uint8_t> bytes = [] {
-        TBitmap red;
+        Bitmap red;
         red.Create(1, 1, PixelFormat{1, {kRed}});
         return red.SaveToMemory();
     }();
@@ -175,7 +175,7 @@ TEST(Canvas, palettised_writes_match_representable_for_many_colours)
             palette.push_back(RGBColor(static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91),
                                        static_cast<std::uint8_t>(i * 13)));
         const PixelFormat format{8, palette};
-        TBitmap b;
+        Bitmap b;
         b.Create(64, 64, format);
         for (unsigned n = 0; n < colours; ++n) {
             const TColor c = (n * 2654435761u) & 0xFFFFFF;
@@ -213,7 +213,7 @@ TEST(Canvas, palettised_writes_store_the_lowest_index_of_the_nearest_entries)
         for (unsigned i = 0; i < entries; ++i)
             palette.push_back(RGBColor(static_cast<std::uint8_t>(10 + i / 2 * 40), static_cast<std::uint8_t>(i % 7 * 40),
                                        static_cast<std::uint8_t>(i * 13 % 5 * 60)));  // never black
-        TBitmap b;
+        Bitmap b;
         b.Create(256, 64, PixelFormat{8, palette});
         for (int n = 0; n < 256 * 64; ++n) {
             // Multiples of 20: many lie half-way between entries.
@@ -246,7 +246,7 @@ class CreateRefuses : public ::testing::TestWithParam<BadFormatCase> {};
 
 TEST_P(CreateRefuses, a_format_that_cannot_describe_a_bitmap)
 {
-    TBitmap b;
+    Bitmap b;
     b.Create(1, 1);
     try {
         b.Create(2, 2, GetParam().format);
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Create, negative_size_is_refused)
 {
-    TBitmap b;
+    Bitmap b;
     EXPECT_THROW(b.Create(-1, 2), Exception);
 }
 

@@ -29,7 +29,7 @@ struct Tolerance {
 // Compares a decoded bitmap with a reference picture. Pixels that the
 // reference shows fully transparent are skipped: this bitmap keeps no alpha,
 // and the references blank the colour of such pixels.
-::testing::AssertionResult MatchesReference(const TBitmap& bitmap, const PngPicture& ref, Tolerance tolerance)
+::testing::AssertionResult MatchesReference(const Bitmap& bitmap, const PngPicture& ref, Tolerance tolerance)
 {
     if (bitmap.Width() != ref.width || bitmap.Height() != ref.height)
         return ::testing::AssertionFailure() << "size " << bitmap.Width() << "x" << bitmap.Height()
@@ -115,7 +115,7 @@ class GoodFile : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoodFile, decodes_to_its_reference)
 {
     const fs::path bmp = kSuite / "g" / (GetParam() + ".bmp");
-    TBitmap bitmap;
+    Bitmap bitmap;
     ASSERT_NO_THROW(bitmap.LoadFromFile(bmp.string()));
     EXPECT_TRUE(MatchesReference(bitmap, ReadPng((kSuite / "ref" / "g" / (GetParam() + ".png")).string()), {}));
 }
@@ -142,7 +142,7 @@ class QuestionableFile : public ::testing::TestWithParam<std::string> {};
 TEST_P(QuestionableFile, decodes_to_an_acceptable_rendering_or_is_refused_as_listed)
 {
     const std::string path = (kSuite / "q" / (GetParam() + ".bmp")).string();
-    TBitmap bitmap;
+    Bitmap bitmap;
     if (const auto refused = kRefusedQuestionable.find(GetParam()); refused != kRefusedQuestionable.end()) {
         try {
             bitmap.LoadFromFile(path);
@@ -186,7 +186,7 @@ class BadFile : public ::testing::TestWithParam<std::string> {};
 TEST_P(BadFile, is_refused_naming_the_file_or_read_when_harmless)
 {
     const std::string path = (kSuite / "b" / (GetParam() + ".bmp")).string();
-    TBitmap bitmap;
+    Bitmap bitmap;
     bitmap.Create(2, 3);
     try {
         bitmap.LoadFromFile(path);

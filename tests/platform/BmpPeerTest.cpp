@@ -115,7 +115,7 @@ TEST_P(PeerDecoder, reads_the_written_pixels)
     if (tool.empty())
         GTEST_SKIP() << peer.name << " is not installed";
 
-    TBitmap bitmap;
+    Bitmap bitmap;
     Paint(bitmap, GetParam().format.format, 21, 9);
     const fs::path file = fs::temp_directory_path() / ("ponyaran-peer-" + std::to_string(::getpid()) + "-" +
                                                        peer.name + "-" + GetParam().format.name + ".bmp");

@@ -18,7 +18,7 @@ constexpr TColor kGreen = RGBColor(0, 255, 0);
 constexpr TColor kBlue = RGBColor(0, 0, 255);
 constexpr TColor kGray = RGBColor(128, 128, 128);
 
-TBitmap& Load(TBitmap& bitmap, const BmpBytes& file)
+Bitmap& Load(Bitmap& bitmap, const BmpBytes& file)
 {
     const std::vector<std::uint8_t> bytes = file.Build();
     bitmap.LoadFromMemory(bytes.data(), bytes.size(), "face.bmp");
@@ -26,7 +26,7 @@ TBitmap& Load(TBitmap& bitmap, const BmpBytes& file)
 }
 
 // The picture row by row, top row first.
-std::vector<std::vector<TColor>> Rows(const TBitmap& bitmap)
+std::vector<std::vector<TColor>> Rows(const Bitmap& bitmap)
 {
     std::vector<std::vector<TColor>> rows;
     for (int y = 0; y < bitmap.Height(); ++y) {
@@ -53,7 +53,7 @@ using Picture = std::vector<std::vector<TColor>>;
 
 TEST(BmpRead, bottom_up_rows_are_stored_bottom_first)
 {
-    TBitmap b;
+    Bitmap b;
     EXPECT_EQ(Rows(Load(b, FourRows8())),
               (Picture{{kRed, kRed, kRed}, {kGreen, kGreen, kGreen}, {kBlue, kBlue, kBlue}, {kGray, kGray, kGray}}));
     EXPECT_EQ(b.Format().bitCount, 8);
@@ -64,7 +64,7 @@ TEST(BmpRead, negative_height_stores_rows_top_first)
 {
     BmpBytes f = FourRows8();
     f.height = -4;
-    TBitmap b;
+    Bitmap b;
     EXPECT_EQ(Rows(Load(b, f)),
               (Picture{{kGray, kGray, kGray}, {kBlue, kBlue, kBlue}, {kGreen, kGreen, kGreen}, {kRed, kRed, kRed}}));
 }
@@ -76,7 +76,7 @@ TEST(BmpRead, equal_colours_at_different_indices_read_equal)
     f.height = 1;
     f.palette = {kBlue, kRed, kBlue};
     f.pixels = {0, 2, 0, 0};
-    TBitmap b;
+    Bitmap b;
     Load(b, f);
     EXPECT_EQ(b.Canvas().Pixels(0, 0), b.Canvas().Pixels(1, 0));
     EXPECT_EQ(b.Canvas().Pixels(0, 0), kBlue);
@@ -87,7 +87,7 @@ TEST(BmpRead, last_row_may_lack_its_padding)
     BmpBytes f = FourRows8();
     f.height = -4;
     f.pixels.resize(f.pixels.size() - 1);
-    TBitmap b;
+    Bitmap b;
     EXPECT_EQ(Load(b, f).Canvas().Pixels(2, 3), kRed);
 }
 
@@ -349,7 +349,7 @@ class Decodes : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decodes, to_the_expected_picture)
 {
-    TBitmap b;
+    Bitmap b;
     EXPECT_EQ(Rows(Load(b, GetParam().file())), GetParam().expected);
 }
 
@@ -529,7 +529,7 @@ class Refuses : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(Refuses, with_a_message_naming_the_file_and_leaves_the_bitmap_unchanged)
 {
-    TBitmap bitmap;
+    Bitmap bitmap;
     bitmap.Create(3, 2, PixelFormat{4, {kRed, kBlue}});
     bitmap.Canvas().Pixels(1, 1, kBlue);
     const std::vector<TColor> before = bitmap.Pixels();
@@ -564,7 +564,7 @@ struct CapsCase {
 
 std::vector<std::uint8_t> Blank(int width, int height)
 {
-    TBitmap b;
+    Bitmap b;
     b.Create(width, height);
     return b.SaveToMemory();
 }
@@ -582,7 +582,7 @@ TEST_P(UnderCaps, a_picture_over_them_is_refused_naming_its_size)
 {
     const CapsCase& c = GetParam();
     const std::vector<std::uint8_t> bytes = c.bytes();
-    TBitmap bitmap;
+    Bitmap bitmap;
     bitmap.Create(2, 1);
     try {
         bitmap.LoadFromMemory(bytes.data(), bytes.size(), "face.bmp", c.caps);
@@ -627,7 +627,7 @@ TEST(BmpRead, bad_signature_is_invalid)
     std::vector<std::uint8_t> bytes = Plain8().Build();
     bytes[0] = 'P';
     bytes[1] = 'K';
-    TBitmap b;
+    Bitmap b;
     try {
         b.LoadFromMemory(bytes.data(), bytes.size(), "face.bmp");
         FAIL() << "loaded";
@@ -640,7 +640,7 @@ TEST(BmpRead, bad_signature_is_invalid)
 
 TEST(BmpRead, missing_file_is_unreadable_with_the_system_reason)
 {
-    TBitmap b;
+    Bitmap b;
     try {
         b.LoadFromFile("/nonexistent-folder/face.bmp");
         FAIL() << "loaded";
@@ -653,7 +653,7 @@ TEST(BmpRead, missing_file_is_unreadable_with_the_system_reason)
 
 TEST(BmpRead, a_folder_is_unreadable)
 {
-    TBitmap b;
+    Bitmap b;
     try {
         b.LoadFromFile("/tmp");
         FAIL() << "loaded";
@@ -665,7 +665,7 @@ TEST(BmpRead, a_folder_is_unreadable)
 
 TEST(BmpRead, a_null_buffer_is_an_empty_file)
 {
-    TBitmap b;
+    Bitmap b;
     EXPECT_THROW(b.LoadFromMemory(nullptr, 0, "face.bmp"), BmpError);
 }
 

@@ -25,10 +25,10 @@ class RoundTrip : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(RoundTrip, write_and_read_back_gives_same_pixels_and_format)
 {
-    TBitmap original;
+    Bitmap original;
     Paint(original, GetParam().format);
     const std::vector<std::uint8_t> bytes = original.SaveToMemory();
-    TBitmap copy;
+    Bitmap copy;
     copy.LoadFromMemory(bytes.data(), bytes.size(), "copy.bmp");
     EXPECT_EQ(copy.Width(), original.Width());
     EXPECT_EQ(copy.Height(), original.Height());
@@ -50,10 +50,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::ValuesIn(Formats()),
 TEST(RoundTrip, every_row_width_of_a_24_bit_picture)
 {
     for (int width = 1; width <= 50; ++width) {
-        TBitmap original;
+        Bitmap original;
         Paint(original, PixelFormat{24, {}}, width, 2);
         const std::vector<std::uint8_t> bytes = original.SaveToMemory();
-        TBitmap copy;
+        Bitmap copy;
         copy.LoadFromMemory(bytes.data(), bytes.size(), "copy.bmp");
         EXPECT_EQ(copy.Pixels(), original.Pixels()) << "width " << width;
     }
@@ -66,7 +66,7 @@ class RowPadding : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(RowPadding, is_zero_in_every_row)
 {
     for (const int width : {1, 2, 3, 5, 13}) {
-        TBitmap bitmap;
+        Bitmap bitmap;
         Paint(bitmap, GetParam().format, width, 3);
         const std::vector<std::uint8_t> bytes = bitmap.SaveToMemory();
         const auto bits = static_cast<std::size_t>(GetParam().format.bitCount);
@@ -96,7 +96,7 @@ TEST(SavePalettised, stores_the_nearest_entry_lowest_index_on_a_tie)
     const TColor a = RGBColor(100, 0, 0);
     const TColor b = RGBColor(110, 0, 0);
     const PixelFormat format{8, {clWhite, b, a, b, a}};
-    TBitmap bitmap;
+    Bitmap bitmap;
     bitmap.Create(4, 1, format);
     bitmap.Canvas().Pixels(0, 0, a);
     bitmap.Canvas().Pixels(1, 0, b);
@@ -107,7 +107,7 @@ TEST(SavePalettised, stores_the_nearest_entry_lowest_index_on_a_tie)
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end()),
               (std::vector<std::uint8_t>{2, 1, 1, 0}));
     // Loaded again, the picture writes the same bytes.
-    TBitmap loaded;
+    Bitmap loaded;
     loaded.LoadFromMemory(bytes.data(), bytes.size(), "tie.bmp");
     EXPECT_EQ(loaded.SaveToMemory(), bytes);
 }
@@ -118,10 +118,10 @@ class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusRoundTrip, decode_encode_decode_keeps_pixels_and_format)
 {
-    TBitmap first;
+    Bitmap first;
     first.LoadFromFile(GetParam());
     const std::vector<std::uint8_t> bytes = first.SaveToMemory();
-    TBitmap second;
+    Bitmap second;
     second.LoadFromMemory(bytes.data(), bytes.size(), GetParam());
     EXPECT_EQ(second.Format(), first.Format());
     EXPECT_EQ(second.Width(), first.Width());
@@ -140,7 +140,7 @@ std::vector<std::string> CorpusFiles()
             if (entry.path().extension() != ".bmp")
                 continue;
             try {
-                TBitmap probe;
+                Bitmap probe;
                 probe.LoadFromFile(entry.path().string());
                 files.push_back(entry.path().string());
             } catch (const BmpError&) {
@@ -195,7 +195,7 @@ protected:
 
 TEST_F(SaveToFileTest, writes_the_bytes_of_save_to_memory)
 {
-    TBitmap bitmap;
+    Bitmap bitmap;
     Paint(bitmap, {8, GrayRamp(16)});
     const fs::path target = dir_ / "face_000.bmp";
     bitmap.SaveToFile(target.string());
@@ -207,7 +207,7 @@ TEST_F(SaveToFileTest, replaces_an_existing_file)
 {
     const fs::path target = dir_ / "face_000.bmp";
     std::ofstream(target) << "an older, longer file that is not a picture at all";
-    TBitmap bitmap;
+    Bitmap bitmap;
     Paint(bitmap, {24, {}}, 3, 2);
     bitmap.SaveToFile(target.string());
     EXPECT_EQ(ReadAll(target), bitmap.SaveToMemory());
@@ -218,7 +218,7 @@ TEST_F(SaveToFileTest, a_folder_in_the_way_fails_naming_the_file)
 {
     const fs::path target = dir_ / "face_000.bmp";
     fs::create_directory(target);
-    TBitmap bitmap;
+    Bitmap bitmap;
     Paint(bitmap, {24, {}}, 3, 2);
     try {
         bitmap.SaveToFile(target.string());
@@ -234,7 +234,7 @@ TEST_F(SaveToFileTest, a_folder_in_the_way_fails_naming_the_file)
 TEST_F(SaveToFileTest, a_missing_folder_fails_with_the_system_reason)
 {
     const fs::path target = dir_ / "no such folder" / "face_000.bmp";
-    TBitmap bitmap;
+    Bitmap bitmap;
     Paint(bitmap, {24, {}}, 3, 2);
     try {
         bitmap.SaveToFile(target.string());
@@ -251,12 +251,12 @@ TEST_F(SaveToFileTest, a_missing_folder_fails_with_the_system_reason)
 TEST_F(SaveToFileTest, a_failed_write_keeps_the_old_file_and_removes_the_temporary)
 {
     const fs::path target = dir_ / "face_000.bmp";
-    TBitmap old;
+    Bitmap old;
     Paint(old, {24, {}}, 3, 2);
     old.SaveToFile(target.string());
     const std::vector<std::uint8_t> oldBytes = ReadAll(target);
 
-    TBitmap big;
+    Bitmap big;
     Paint(big, {32, {}}, 200, 200);  // 160 KB, over the limit below
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -281,7 +281,7 @@ TEST_F(SaveToFileTest, a_failed_write_keeps_the_old_file_and_removes_the_tempora
 
 TEST(SaveToMemory, an_empty_bitmap_cannot_be_written)
 {
-    TBitmap empty;
+    Bitmap empty;
     EXPECT_THROW(empty.SaveToMemory(), Exception);
 }
 

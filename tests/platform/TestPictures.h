@@ -45,7 +45,7 @@ inline std::vector<FormatCase> Formats()
 }
 
 // A picture of odd width, so that every row needs padding, with many colours.
-inline void Paint(TBitmap& bitmap, const PixelFormat& format, int width = 13, int height = 7)
+inline void Paint(Bitmap& bitmap, const PixelFormat& format, int width = 13, int height = 7)
 {
     bitmap.Create(width, height, format);
     for (int y = 0; y < height; ++y) {

@@ -64,7 +64,7 @@ protected:
     // loaded into both bitmaps.
     void Picture(int width, int height, const std::vector<std::pair<int, int>>& ink)
     {
-        for (TBitmap* b : {&engine.workBitmap, &engine.pristineBitmap}) {
+        for (Bitmap* b : {&engine.workBitmap, &engine.pristineBitmap}) {
             b->Create(width, height);
             b->Canvas().Brush.Color = Bg;
             b->Canvas().FillRect({0, 0, width, height});
