@@ -25,6 +25,8 @@ import time
 
 from PIL import Image
 
+from bench_sprites import big, disc, sprite
+
 here = os.path.dirname(os.path.abspath(__file__))
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build"))
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -37,30 +39,6 @@ for tool in ("gifsicle", "convert", "img2webp"):
 if not os.access(render, os.X_OK):
     sys.exit(f"no {render}: build the ponyaran-render target first")
 
-
-def disc(path):
-    im = Image.new("RGB", (40, 40), (255, 255, 255))
-    for y in range(40):
-        for x in range(40):
-            if (x - 20) ** 2 + (y - 20) ** 2 < 15 ** 2:
-                im.putpixel((x, y), (255 - 5 * x, 4 * y, 128))
-    im.save(path)
-
-
-def sprite(path):
-    im = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
-    for y in range(32):
-        for x in range(32):
-            if (x - 16) ** 2 / 196 + (y - 20) ** 2 / 100 <= 1 and y < 31:
-                im.putpixel((x, y), (40, 140 + (y % 4) * 25, 60, 255))
-    for x in (12, 20):
-        im.putpixel((x, 18), (255, 255, 255, 255))
-        im.putpixel((x, 19), (0, 0, 0, 255))
-    im.save(path)
-
-
-def big(path):
-    subprocess.run([sys.executable, os.path.join(here, "make_sprite.py"), path, "192", "192", "4096"], check=True)
 
 
 def best(command, cwd):

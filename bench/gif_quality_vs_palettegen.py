@@ -26,6 +26,8 @@ import tempfile
 
 from PIL import Image, ImageChops, ImageStat
 
+from bench_sprites import big, disc, sprite
+
 here = os.path.dirname(os.path.abspath(__file__))
 target = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build"))
 render = target if os.path.isfile(target) else os.path.join(target, "bin", "ponyaran-render")
@@ -39,30 +41,6 @@ if not os.access(render, os.X_OK):
 BAYER = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
 MATTE = (255, 255, 255)
 
-
-def disc(path):
-    im = Image.new("RGB", (40, 40), (255, 255, 255))
-    for y in range(40):
-        for x in range(40):
-            if (x - 20) ** 2 + (y - 20) ** 2 < 15 ** 2:
-                im.putpixel((x, y), (255 - 5 * x, 4 * y, 128))
-    im.save(path)
-
-
-def sprite(path):
-    im = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
-    for y in range(32):
-        for x in range(32):
-            if (x - 16) ** 2 / 196 + (y - 20) ** 2 / 100 <= 1 and y < 31:
-                im.putpixel((x, y), (40, 140 + (y % 4) * 25, 60, 255))
-    for x in (12, 20):
-        im.putpixel((x, 18), (255, 255, 255, 255))
-        im.putpixel((x, 19), (0, 0, 0, 255))
-    im.save(path)
-
-
-def big(path):
-    subprocess.run([sys.executable, os.path.join(here, "make_sprite.py"), path, "192", "192", "4096"], check=True)
 
 
 def wanted(frame, mode):

@@ -3,7 +3,7 @@
 same files.
 
 For each benchmark sprite (the 40 x 40 disc, the 32 x 32 PNG sprite and the
-192 x 192 picture with 4096 particles of bench/animations_vs_peers.py) it
+192 x 192 picture with 4096 particles of bench/bench_sprites.py) it
 renders the PNG frames and the sheet with ponyaran-render, copies them,
 runs `optipng -o2` over the copies and prints the total bytes of each and
 their ratio. Every optimised file must decode (Pillow) to the pixels of
@@ -21,6 +21,8 @@ import sys
 import tempfile
 
 from PIL import Image
+
+from bench_sprites import big, disc, sprite
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -40,30 +42,6 @@ for r in (render, older):
     if r is not None and not os.access(r, os.X_OK):
         sys.exit(f"no {r}: build the ponyaran-render target first")
 
-
-def disc(path):
-    im = Image.new("RGB", (40, 40), (255, 255, 255))
-    for y in range(40):
-        for x in range(40):
-            if (x - 20) ** 2 + (y - 20) ** 2 < 15 ** 2:
-                im.putpixel((x, y), (255 - 5 * x, 4 * y, 128))
-    im.save(path)
-
-
-def sprite(path):
-    im = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
-    for y in range(32):
-        for x in range(32):
-            if (x - 16) ** 2 / 196 + (y - 20) ** 2 / 100 <= 1 and y < 31:
-                im.putpixel((x, y), (40, 140 + (y % 4) * 25, 60, 255))
-    for x in (12, 20):
-        im.putpixel((x, 18), (255, 255, 255, 255))
-        im.putpixel((x, 19), (0, 0, 0, 255))
-    im.save(path)
-
-
-def big(path):
-    subprocess.run([sys.executable, os.path.join(here, "make_sprite.py"), path, "192", "192", "4096"], check=True)
 
 
 def pixels(path):
