@@ -9,6 +9,7 @@
 #include "particles/Particle.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -128,9 +129,8 @@ TEST_F(TransparentFrames, waiting_particle_is_opaque_and_background_transparent)
 // numbered in decimal beside the hexadecimal BMP series, in both orders.
 TEST_F(TransparentFrames, frame_outputs_number_the_png_series_in_decimal_and_list_every_file)
 {
-    char folder[] = "/tmp/ponyaran-outputs-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string base = std::string(folder) + "/face";
+    const TempFolder folder{"ponyaran-outputs"};
+    const std::string base = (folder.Path() / "face").string();
     for (const FrameOrder order : {FrameOrder::Ascending, FrameOrder::Descending}) {
         SheetSettings sheet;
         sheet.tag = "burst";
@@ -155,7 +155,6 @@ TEST_F(TransparentFrames, frame_outputs_number_the_png_series_in_decimal_and_lis
         std::ifstream json(base + "_sheet.json");
         EXPECT_EQ(nlohmann::json::parse(json)["meta"]["frameTags"][0]["name"], "burst");
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TransparentFrames, png_encoding_reads_back_the_same_in_pillow)

@@ -2,6 +2,7 @@
 // left behind, with an unnamed temporary file and with a named one.
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,6 @@ namespace {
 
 class AtomicFileBase {
 protected:
-    void MakeFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ponyaran-atomic-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void RemoveFolder()
-    {
-        for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (entry.is_directory())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
     static std::string Read(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -56,21 +43,16 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    TempFolder temp{"ponyaran-atomic"};
+    const fs::path& dir = temp.Path();
     const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
 };
 
-class AtomicFile : public AtomicFileBase, public ::testing::Test {
-protected:
-    void SetUp() override { MakeFolder(); }
-    void TearDown() override { RemoveFolder(); }
-};
+class AtomicFile : public AtomicFileBase, public ::testing::Test {};
 
 // The same behaviour whichever temporary file the write uses.
 class EitherTemporary : public AtomicFileBase, public ::testing::TestWithParam<TemporaryFile> {
 protected:
-    void SetUp() override { MakeFolder(); }
-    void TearDown() override { RemoveFolder(); }
     void Write(const fs::path& path, const std::vector<std::uint8_t>& data) const
     {
         WriteFileAtomically(path.string(), data.data(), data.size(), GetParam());
@@ -98,11 +80,7 @@ struct ModeCase {
 };
 
 class ReplacedMode : public AtomicFileBase,
-                     public ::testing::TestWithParam<std::tuple<TemporaryFile, ModeCase>> {
-protected:
-    void SetUp() override { MakeFolder(); }
-    void TearDown() override { RemoveFolder(); }
-};
+                     public ::testing::TestWithParam<std::tuple<TemporaryFile, ModeCase>> {};
 
 // A file planted in a shared folder lends its replacement nothing: only the
 // permission bits of the user's own file carry over, never set-user-ID,

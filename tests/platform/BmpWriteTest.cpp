@@ -2,6 +2,7 @@
 // SaveToFile replaces its target only with a complete file.
 #include "TestPictures.h"
 #include "platform/Bitmap.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -165,15 +166,6 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusRoundTrip);
 
 class SaveToFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("ponyaran-bmp-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::vector<std::uint8_t> ReadAll(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -190,7 +182,8 @@ protected:
         return names;
     }
 
-    fs::path dir_;
+    TempFolder folder_{"ponyaran-bmp"};
+    const fs::path& dir_ = folder_.Path();
 };
 
 TEST_F(SaveToFileTest, writes_the_bytes_of_save_to_memory)

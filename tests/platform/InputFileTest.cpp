@@ -1,4 +1,5 @@
 #include "platform/InputFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,14 @@ namespace {
 
 class InputFileRead : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ponyaran-input-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string File(const std::string& name, const std::string& text) const
     {
         std::ofstream(dir / name, std::ios::binary) << text;
         return (dir / name).string();
     }
 
-    fs::path dir;
+    TempFolder folder{"ponyaran-input"};
+    const fs::path& dir = folder.Path();
 };
 
 TEST_F(InputFileRead, reads_the_head_and_then_the_rest_into_one_buffer)
