@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -152,37 +153,47 @@ double Distance(const Centre& a, PaletteColour c)
     return dr * dr + dg * dg + db * db;
 }
 
-// The nearest of `centres` to `c`.
-std::size_t Nearest(const std::vector<Centre>& centres, PaletteColour c)
-{
-    std::size_t best = 0;
-    double bestDistance = std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < centres.size(); ++i) {
-        const double d = Distance(centres[i], c);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
+// The nearest of the centres to a colour (the first of equals), found
+// among the centres in order of red: the search looks outward from the
+// colour's red and stops on each side where the red alone is farther than
+// the best so far.
+class NearestCentre {
+public:
+    explicit NearestCentre(const std::vector<Centre>& centres) : centres_(centres), order_(centres.size())
+    {
+        std::iota(order_.begin(), order_.end(), std::size_t{0});
+        std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+            return centres[a].r < centres[b].r || (centres[a].r == centres[b].r && a < b);
+        });
     }
-    return best;
-}
+    std::size_t operator()(PaletteColour c) const
+    {
+        const auto start = std::lower_bound(order_.begin(), order_.end(), static_cast<double>(c.r),
+                                            [&](std::size_t i, double r) { return centres_[i].r < r; });
+        std::size_t best = 0;
+        double bestDistance = std::numeric_limits<double>::max();
+        const auto consider = [&](std::size_t i) {
+            const double dr = centres_[i].r - c.r;
+            if (dr * dr > bestDistance)
+                return false;
+            const double d = Distance(centres_[i], c);
+            if (d < bestDistance || (d == bestDistance && i < best)) {
+                bestDistance = d;
+                best = i;
+            }
+            return true;
+        };
+        for (auto it = start; it != order_.end() && consider(*it); ++it) {
+        }
+        for (auto it = start; it != order_.begin() && consider(*(it - 1)); --it) {
+        }
+        return best;
+    }
 
-// The nearest of `colours` to `c` that is not taken yet; there is one.
-std::size_t Nearest(const std::vector<WeightedColour>& colours, const std::vector<bool>& taken, const Centre& c)
-{
-    std::size_t best = 0;
-    double bestDistance = std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        if (taken[i])
-            continue;
-        const double d = Distance(c, colours[i].colour);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
+private:
+    const std::vector<Centre>& centres_;
+    std::vector<std::size_t> order_;
+};
 
 // Lloyd's iterations: each colour goes to its nearest centre, each movable
 // centre (those from `firstMovable` on) to the mean of its colours, until
@@ -193,9 +204,10 @@ void Refine(std::vector<Centre>& centres, std::size_t firstMovable, const std::v
     for (int round = 0; round < Rounds; ++round) {
         std::vector<Sums> sums(centres.size());
         std::vector<double> error(colours.size());
+        const NearestCentre nearestOf(centres);
         for (std::size_t k = 0; k < colours.size(); ++k) {
             const WeightedColour& wc = colours[k];
-            const std::size_t nearest = Nearest(centres, wc.colour);
+            const std::size_t nearest = nearestOf(wc.colour);
             Sums& s = sums[nearest];
             const auto n = static_cast<double>(wc.count);
             s.w += n;
@@ -276,9 +288,10 @@ std::vector<PaletteColour> ReducedPalette(const std::vector<WeightedColour>& col
     // far stand for worst, one at a time.
     if (centres.size() < firstMovable + free) {
         std::vector<double> error(colours.size());
+        const NearestCentre nearestOf(centres);
         for (std::size_t i = 0; i < colours.size(); ++i)
             error[i] = static_cast<double>(colours[i].count) *
-                       Distance(centres[Nearest(centres, colours[i].colour)], colours[i].colour);
+                       Distance(centres[nearestOf(colours[i].colour)], colours[i].colour);
         while (centres.size() < firstMovable + free) {
             const auto worst = static_cast<std::size_t>(std::max_element(error.begin(), error.end()) - error.begin());
             if (error[worst] <= 0)
@@ -290,52 +303,24 @@ std::vector<PaletteColour> ReducedPalette(const std::vector<WeightedColour>& col
         }
     }
     Refine(centres, firstMovable, colours);
-    std::vector<Centre> entriesOf = centres;
 
-    // Each entry becomes the nearest colour the picture has; the colours are
-    // then shared out again and each entry moved to the picture's colour
-    // nearest the mean of its share, as long as that lowers the error.
-    std::vector<std::size_t> snapped(centres.size());
-    double error = std::numeric_limits<double>::max();
-    for (int round = 0; round < 8; ++round) {
-        std::vector<bool> taken(colours.size(), false);
-        for (const PaletteColour& c : palette)
-            for (std::size_t k = 0; k < colours.size(); ++k)
-                taken[k] = taken[k] || colours[k].colour == c;
-        for (std::size_t i = firstMovable; i < centres.size(); ++i) {
-            snapped[i] = Nearest(colours, taken, centres[i]);
-            taken[snapped[i]] = true;
-        }
-        std::vector<Centre> candidate = centres;
-        for (std::size_t i = firstMovable; i < centres.size(); ++i) {
-            const PaletteColour c = colours[snapped[i]].colour;
-            candidate[i] = {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)};
-        }
-        std::vector<Sums> sums(candidate.size());
-        double candidateError = 0;
-        for (const WeightedColour& wc : colours) {
-            const std::size_t e = Nearest(candidate, wc.colour);
-            const auto n = static_cast<double>(wc.count);
-            candidateError += n * Distance(candidate[e], wc.colour);
-            sums[e].w += n;
-            sums[e].r += n * wc.colour.r;
-            sums[e].g += n * wc.colour.g;
-            sums[e].b += n * wc.colour.b;
-        }
-        if (candidateError >= error)
-            break;
-        error = candidateError;
-        for (std::size_t i = firstMovable; i < centres.size(); ++i) {
-            entriesOf[i] = candidate[i];
-            if (sums[i].w > 0)
-                centres[i] = {sums[i].r / sums[i].w, sums[i].g / sums[i].w, sums[i].b / sums[i].w};
-        }
-    }
-    for (std::size_t i = firstMovable; i < entriesOf.size(); ++i) {
-        const PaletteColour c{static_cast<std::uint8_t>(entriesOf[i].r), static_cast<std::uint8_t>(entriesOf[i].g),
-                              static_cast<std::uint8_t>(entriesOf[i].b)};
+    // Each entry is its mean rounded, the nearest colour a palette can hold
+    // (per channel, the squared error of a fixed share of colours is least
+    // at the integer nearest its mean). Rounding can leave an entry that no
+    // colour is nearest to any more: it is left out, which moves no colour.
+    for (std::size_t i = firstMovable; i < centres.size(); ++i) {
+        const auto level = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+        const PaletteColour c{level(centres[i].r), level(centres[i].g), level(centres[i].b)};
         if (std::find(palette.begin(), palette.end(), c) == palette.end())
             palette.push_back(c);
     }
+    std::vector<bool> used(palette.size(), false);
+    for (const WeightedColour& wc : colours)
+        used[NearestEntry(palette, wc.colour)] = true;
+    std::size_t kept = firstMovable;
+    for (std::size_t i = firstMovable; i < palette.size(); ++i)
+        if (used[i])
+            palette[kept++] = palette[i];
+    palette.resize(kept);
     return palette;
 }

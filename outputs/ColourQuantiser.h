@@ -20,11 +20,12 @@ struct WeightedColour {
 
 // At most `entries` colours that stand for `colours` with the least squared
 // error: Wu's variance-minimising cut of the colour cube into boxes (on a
-// 32-level grid per channel), each box's mean then refined by weighted
-// k-means over the exact colours, and each refined entry finally moved to
-// the nearest of `colours`, so that a picture reduced to the palette shows
-// only colours it has. The `reserved` colours come first, exactly as given,
-// and take part in the refinement as fixed entries. No colour appears twice.
+// 32-level grid per channel), each box's mean then refined by k-means over
+// the exact colours weighted by their counts, and rounded. `colours` that
+// fit in the entries are the palette exactly. The `reserved` colours come
+// first, exactly as given, and take part in the refinement as fixed
+// entries; every other entry is the NearestEntry of at least one of
+// `colours`. No colour appears twice.
 std::vector<PaletteColour> ReducedPalette(const std::vector<WeightedColour>& colours, std::size_t entries,
                                           const std::vector<PaletteColour>& reserved = {});
 

@@ -13,10 +13,10 @@
 //
 // The colours are kept exactly when the whole run uses at most 255 of them
 // (one global palette, the 256th entry being the transparent one); else one
-// palette for the run is made by ReducedPalette, whose entries are colours
-// the run has, so that every pixel still shows a colour of the picture; a
-// Matte GIF's matte colour is always one of them, exactly. A frame that
-// shows what the one before shows adds its time to it.
+// palette for the run is made by ReducedPalette and every pixel shows the
+// entry nearest its colour; a Matte GIF's matte colour is always one of
+// them, exactly. A frame that shows what the one before shows adds its time
+// to it.
 // Each frame after the first stores only the rectangle that changed,
 // unchanged pixels transparent where that packs smaller, with the disposal
 // of the frame before it chosen to make the change smallest.

@@ -8,14 +8,16 @@
 
 namespace {
 
-// A smooth ramp of `count` colours, the dark ones shown most.
+// A ramp of `count` different colours (at most 1536), the dark ones shown
+// most.
 std::vector<WeightedColour> Ramp(int count)
 {
     std::vector<WeightedColour> colours;
     for (int i = 0; i < count; ++i)
-        colours.push_back({{static_cast<std::uint8_t>(i * 7 % 256), static_cast<std::uint8_t>(i * 3 % 256),
-                            static_cast<std::uint8_t>(255 - i % 256)},
-                           static_cast<std::uint64_t>(1 + (count - i) % 17)});
+        colours.push_back(
+            {{static_cast<std::uint8_t>(i * 7 % 256), static_cast<std::uint8_t>((i * 3 + i / 256 * 50) % 256),
+              static_cast<std::uint8_t>(255 - i % 256)},
+             static_cast<std::uint64_t>(1 + (count - i) % 17)});
     return colours;
 }
 
@@ -40,7 +42,7 @@ struct ReduceCase {
 
 class Reduce : public ::testing::TestWithParam<ReduceCase> {};
 
-TEST_P(Reduce, keeps_the_reserved_colours_first_and_only_colours_of_the_picture)
+TEST_P(Reduce, keeps_the_reserved_colours_first_and_uses_every_other_entry)
 {
     const ReduceCase& c = GetParam();
     const std::vector<WeightedColour> colours = Ramp(c.colours);
@@ -49,24 +51,42 @@ TEST_P(Reduce, keeps_the_reserved_colours_first_and_only_colours_of_the_picture)
     ASSERT_GE(palette.size(), std::min(c.entries, static_cast<std::size_t>(c.colours)) * 9 / 10);
     for (std::size_t i = 0; i < c.reserved.size(); ++i)
         EXPECT_EQ(palette[i], c.reserved[i]) << i;
+    std::vector<bool> used(palette.size(), false);
+    for (const WeightedColour& wc : colours)
+        used[NearestEntry(palette, wc.colour)] = true;
     for (std::size_t i = 0; i < palette.size(); ++i) {
         EXPECT_EQ(std::count(palette.begin(), palette.end(), palette[i]), 1) << i;
-        if (i >= c.reserved.size()) {
-            EXPECT_TRUE(std::any_of(colours.begin(), colours.end(),
-                                    [&](const WeightedColour& wc) { return wc.colour == palette[i]; }))
-                << i;
-        }
+        EXPECT_TRUE(i < c.reserved.size() || used[i]) << i;
+    }
+    std::size_t others = 0;
+    for (const WeightedColour& wc : colours)
+        others += std::find(c.reserved.begin(), c.reserved.end(), wc.colour) == c.reserved.end();
+    if (others + c.reserved.size() <= c.entries) {
+        EXPECT_EQ(MeanSquaredError(colours, palette), 0.0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Reduce,
     ::testing::Values(ReduceCase{"fewer_colours_than_entries", 40, 255, {}},
+                      ReduceCase{"just_fits_beside_a_reserved_colour_of_the_picture", 256, 256, {{0, 0, 255}}},
                       ReduceCase{"many_colours", 1500, 255, {}},
                       ReduceCase{"white_reserved", 1500, 255, {{255, 255, 255}}},
                       ReduceCase{"reserved_colour_of_the_picture", 900, 255, {{0, 0, 255}}},
                       ReduceCase{"few_entries", 600, 16, {{12, 34, 56}}}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// Two clusters, two entries: each entry is the mean of its cluster's
+// colours weighted by how many pixels show them, rounded, not one of the
+// colours and not their plain mean.
+TEST(Reduce, an_entry_is_the_rounded_mean_of_its_colours_by_pixel_count)
+{
+    const std::vector<WeightedColour> colours = {
+        {{0, 0, 0}, 1}, {{10, 0, 0}, 4}, {{200, 100, 50}, 2}, {{200, 110, 50}, 1}};
+    std::vector<PaletteColour> palette = ReducedPalette(colours, 2);
+    std::sort(palette.begin(), palette.end(), [](PaletteColour a, PaletteColour b) { return a.r < b.r; });
+    EXPECT_EQ(palette, (std::vector<PaletteColour>{{8, 0, 0}, {200, 103, 50}}));
+}
 
 // Four tight clusters of colours: four entries find them, so every colour
 // lies within its cluster's spread of an entry.

@@ -369,7 +369,9 @@ TEST(GifDither, a_patch_of_one_opacity_shows_that_share_of_its_pixels)
     }
 }
 
-TEST(GifPalette, too_many_colours_still_show_only_colours_of_the_run)
+// 470 colours: each pixel shows the palette's entry nearest its colour
+// (every entry shows somewhere, so the shown colours are the palette).
+TEST(GifPalette, too_many_colours_each_show_the_nearest_entry)
 {
     RgbaImage rich = Solid(24, 20, Rgba{});
     for (std::size_t i = 0; i < 470; ++i)
@@ -380,6 +382,15 @@ TEST(GifPalette, too_many_colours_still_show_only_colours_of_the_run)
     const TempFile file(EncodeAnimatedGif({rich, later}, AnimationOptions{}));
     const auto shown = DecodeGifWithGiflib(file.Path()).frames;
     ASSERT_EQ(shown.size(), 2u);
+    std::vector<Rgba> entries;
+    for (const RgbaImage& frame : shown)
+        for (const Rgba& p : frame.pixels)
+            if (p.a != 0 && std::find(entries.begin(), entries.end(), p) == entries.end())
+                entries.push_back(p);
+    ASSERT_LE(entries.size(), 255u);
+    const auto distance = [](Rgba a, Rgba b) {
+        return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+    };
     for (std::size_t f = 0; f < 2; ++f) {
         const RgbaImage& source = f == 0 ? rich : later;
         for (std::size_t i = 0; i < source.pixels.size(); ++i) {
@@ -388,7 +399,8 @@ TEST(GifPalette, too_many_colours_still_show_only_colours_of_the_run)
             ASSERT_EQ(g.a, p.a) << i;
             if (p.a == 0)
                 continue;
-            EXPECT_NE(std::find(rich.pixels.begin(), rich.pixels.end(), g), rich.pixels.end()) << i;
+            for (const Rgba& e : entries)
+                ASSERT_LE(distance(g, p), distance(e, p)) << "frame " << f << " pixel " << i;
             EXPECT_NEAR(g.r, p.r, 24) << i;
             EXPECT_NEAR(g.g, p.g, 24) << i;
             EXPECT_NEAR(g.b, p.b, 24) << i;
