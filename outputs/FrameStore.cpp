@@ -3,7 +3,6 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 FrameStore::FrameStore(const std::vector<RgbaImage>& frames)
@@ -15,8 +14,9 @@ FrameStore::FrameStore(const std::vector<RgbaImage>& frames)
 void FrameStore::Add(const RgbaImage& frame)
 {
     if (frames_.empty()) {
-        if (frame.width - 1 > std::numeric_limits<std::uint16_t>::max())
-            throw Exception("a frame of " + std::to_string(frame.width) + " pixels across is too wide to keep");
+        if (frame.width > MaxWidth)
+            throw Exception("a frame of " + std::to_string(frame.width) + " pixels across is wider than the " +
+                            std::to_string(MaxWidth) + " that can be kept");
         width_ = frame.width;
         height_ = frame.height;
     } else if (frame.width != width_ || frame.height != height_) {
@@ -34,7 +34,7 @@ void FrameStore::Add(const RgbaImage& frame)
         const Rgba* row = frame.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         for (int x = 0; x < width_; ++x)
             if (row[x] != Rgba{}) {
-                sparse.columns.push_back(static_cast<std::uint16_t>(x));
+                sparse.columns.push_back(static_cast<std::uint8_t>(x));
                 sparse.colours.push_back(row[x]);
             }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Rgba.h"
+#include "particles/Limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,17 +10,21 @@
 // The transparent frames of a run (all of one size), kept sparse until the
 // whole-run files are made: of each frame only the pixels that are not
 // fully transparent black (not Rgba{}), each as its column and its colour
-// (6 bytes), with where each row's pixels begin. A 192 x 192 frame of 4096
-// particles then takes 25 KB instead of the 147 KB of its RgbaImage, and a
-// run of 256 such frames 6 MB.
+// (5 bytes), with where each row's pixels begin. A 192 x 192 frame of 4096
+// particles then takes 21 KB instead of the 147 KB of its RgbaImage, and a
+// run of 256 such frames 5.3 MB.
 class FrameStore {
 public:
     FrameStore() = default;
     // The frames of `frames`, in order.
     explicit FrameStore(const std::vector<RgbaImage>& frames);
 
+    // The widest frame kept: a column is one byte.
+    static constexpr int MaxWidth = 256;
+    static_assert(MaxImageSide <= MaxWidth, "a picture's frames must fit the store");
+
     // Adds `frame` as the next frame. Throws Exception when its size is not
-    // that of the frames before, or it is wider than a column can say.
+    // that of the frames before, or it is wider than MaxWidth.
     void Add(const RgbaImage& frame);
 
     int Count() const { return static_cast<int>(frames_.size()); }
@@ -46,7 +51,7 @@ private:
     // spare capacity.
     struct Sparse {
         std::vector<std::uint32_t> rowStarts;  // height + 1: row y's pixels are [rowStarts[y], rowStarts[y + 1])
-        std::vector<std::uint16_t> columns;
+        std::vector<std::uint8_t> columns;
         std::vector<Rgba> colours;
     };
 

@@ -50,6 +50,15 @@ RgbaImage Dot()
     return img;
 }
 
+// A row as wide as the store keeps, drawn at both ends.
+RgbaImage Widest()
+{
+    RgbaImage img = Blank(FrameStore::MaxWidth, 2);
+    img.at(0, 1) = {1, 1, 1, 1};
+    img.at(FrameStore::MaxWidth - 1, 1) = {2, 2, 2, 2};
+    return img;
+}
+
 struct StoreCase {
     std::string name;
     std::vector<RgbaImage> frames;
@@ -90,15 +99,17 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameStoreRoundTrip,
                                            StoreCase{"empty_between_drawn", {Edges(), Blank(5, 4), Full()}},
                                            StoreCase{"only_empty", {Blank(5, 4), Blank(5, 4)}},
                                            StoreCase{"every_pixel_drawn", {Full(), Full()}},
-                                           StoreCase{"one_pixel_picture", {Blank(1, 1), Dot()}}),
+                                           StoreCase{"one_pixel_picture", {Blank(1, 1), Dot()}},
+                                           StoreCase{"widest", {Widest()}}),
                          [](const auto& tp) { return tp.param.name; });
 
-TEST(FrameStore, refuses_a_frame_of_another_size)
+TEST(FrameStore, refuses_a_frame_of_another_size_or_too_wide)
 {
     FrameStore store;
     store.Add(Blank(5, 4));
     EXPECT_THROW(store.Add(Blank(4, 5)), Exception);
     EXPECT_EQ(store.Count(), 1);
+    EXPECT_THROW(FrameStore().Add(Blank(FrameStore::MaxWidth + 1, 1)), Exception);
 }
 
 } // namespace
