@@ -484,7 +484,6 @@ struct GifWriter {
     }
 };
 
-
 // Writes `frame`, shown for `timeMs` and then disposed of by `disposal`,
 // made `scale` x `scale`.
 void WriteFrame(GifWriter& gif, const StoredFrame& frame, int disposal, int timeMs, int scale, Lzw& lzw)
@@ -599,6 +598,7 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const FrameStore& frames, const Anim
         Indices want = IndicesOf(GifPixelsOf(frames.Frame(k), options), palette);
         const int durationMs = durations[static_cast<std::size_t>(k)];
         if (k == 0) {
+            // The first frame is drawn over a transparent canvas.
             previous = Draw(want, before, width,
                             BoundsWhere(width, height, [&](std::size_t i) { return want[i] != Transparent; }), lzw);
         } else if (want == shown && timeMs + durationMs <= MaxDelayMs) {

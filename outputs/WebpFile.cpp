@@ -92,6 +92,9 @@ std::vector<std::uint8_t> EncodeAnimatedWebp(const FrameStore& frames, const Ani
     WebPDataInit(&data);
     if (!WebPAnimEncoderAssemble(encoder.get(), &data))
         throw Exception("cannot write the WebP: " + ReasonOf(encoder.get()));
+    // The encoder still holds every encoded frame: freed before the file is
+    // copied out, two copies of the file are held at once instead of three.
+    encoder.reset();
     std::vector<std::uint8_t> bytes(data.bytes, data.bytes + data.size);
     WebPDataClear(&data);
     return bytes;
