@@ -16,6 +16,9 @@
 #                 folder), each figure of it printed before the other's
 # --per-worker N  -j J renders N x J pictures (at most PICTURES): shorter
 #                 runs that still keep every worker busy at once
+# Last, where a build has bench/longest_run_outputs, the outputs of the
+# longest run at its worst (256 frames of 4096 drawn particles, spread) are
+# measured as one worker makes them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 before=
@@ -69,4 +72,15 @@ for kind in square spread; do
       echo "$kind, -j $j, $count pictures: $(label "$b")peak $(awk "BEGIN { printf \"%.1f\", $kb / 1024 }") MB, $(awk "BEGIN { printf \"%.1f\", $kb / 1024 / $running }") MB a worker"
     done
   done
+done
+
+for b in "${builds[@]}"; do
+  longest=$b/bin/longest_run_outputs
+  if [ -x "$longest" ]; then
+    rm -rf "$work/out" && mkdir "$work/out"
+    kb=$(peak "$longest" "$work/out/longest")
+    echo "longest run, 256 frames of 4096 spread particles: $(label "$b")$(awk "BEGIN { printf \"%.1f\", $kb / 1024 }") MB"
+  else
+    echo "longest run: $(label "$b")not measured, $b has no bin/longest_run_outputs"
+  fi
 done
