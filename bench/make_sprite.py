@@ -2,13 +2,16 @@
 """Writes a BMP sprite for the renderer's timings, with the standard library
 only: a W x H black picture holding a square of colours with exactly COUNT
 foreground pixels (the first COUNT pixels of the square in row order).
+--spread puts them over the whole picture instead, every (W x H // COUNT)th
+pixel in row order from the top left one: a worst case for the animations,
+whose frames then change all over.
 
 --bits 24 (default) colours the square with a smooth ramp. --bits 8 writes a
 palettised picture whose colour table is a 6 x 6 x 6 colour cube and 40
 greys, the square drawn in cube colours; --twin writes the same picture, the
 same colours, as a 24-bit file, so that the two differ in format only.
 
-usage: make_sprite.py OUT.bmp [W H COUNT] [--bits 8|24] [--twin]
+usage: make_sprite.py OUT.bmp [W H COUNT] [--bits 8|24] [--twin] [--spread]
 """
 import struct
 import sys
@@ -17,6 +20,7 @@ args = [a for a in sys.argv[1:] if not a.startswith("--")]
 flags = sys.argv[1:]
 bits = 8 if "--bits" in flags and flags[flags.index("--bits") + 1] == "8" else 24
 twin = "--twin" in flags
+spread = "--spread" in flags
 if bits == 8 and "8" in args:
     args.remove("8")
 if "24" in args and len(args) > 4:
@@ -48,8 +52,12 @@ rows = []
 for y in range(h - 1, -1, -1):  # bottom row first
     row = bytearray(stride)
     for x in range(w):
-        i = (y - top) * side + (x - left)
-        inside = 0 <= x - left < side and 0 <= y - top < side and i < count
+        if spread:
+            i = y * w + x
+            inside = i % (w * h // count) == 0 and i // (w * h // count) < count
+        else:
+            i = (y - top) * side + (x - left)
+            inside = 0 <= x - left < side and 0 <= y - top < side and i < count
         rgb = colour(x, y) if inside else (0, 0, 0)
         if depth == 8:
             row[x] = palette.index(rgb)

@@ -64,17 +64,17 @@ void FrameOutputs::WriteFrame(const Engine& engine)
         written_.push_back({RowOf(OutputKind::Png).word, pngName});
     }
     if (set_.gif || set_.webp || set_.sheet)
-        frames_.push_back(std::move(transparent));
+        frames_.Add(transparent);
 }
 
 void FrameOutputs::Finish()
 {
-    if (!frames_.empty()) {
+    if (!frames_.Empty()) {
         // A sheet too large for engines is refused before anything else is written.
         SheetPlan plan;
         if (set_.sheet) {
             try {
-                plan = PlanSheet(static_cast<int>(frames_.size()), frames_.front().width, frames_.front().height,
+                plan = PlanSheet(frames_.Count(), frames_.Width(), frames_.Height(),
                                  animation_.scale, sheet_);
             } catch (const Exception& e) {
                 throw Exception(WholeRunFileNames(OutputKind::Sheet, basePath_).front() + ": " + e.what());
@@ -98,13 +98,12 @@ void FrameOutputs::Finish()
                                     SheetRow(frames_, plan, animation_.scale, y, row);
                                 }));
             written_.push_back({RowOf(OutputKind::Sheet).word, png});
-            const std::string text = SheetJson(sheet_, static_cast<int>(frames_.size()),
-                                               frames_.front().width * animation_.scale,
-                                               frames_.front().height * animation_.scale, FileNameOf(png),
+            const std::string text = SheetJson(sheet_, frames_.Count(), frames_.Width() * animation_.scale,
+                                               frames_.Height() * animation_.scale, FileNameOf(png),
                                                animation_.delayMs, animation_.holdLastMs, animation_.scale);
             WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
             written_.push_back({RowOf(OutputKind::Sheet).word, json});
         }
     }
-    frames_.clear();
+    frames_ = {};
 }

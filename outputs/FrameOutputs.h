@@ -3,6 +3,7 @@
 #include "image/Rgba.h"
 #include "outputs/AnimationOptions.h"
 #include "outputs/FrameNames.h"
+#include "outputs/FrameStore.h"
 #include "outputs/OutputKinds.h"
 #include "outputs/SpriteSheet.h"
 #include "particles/Engine.h"
@@ -54,6 +55,6 @@ private:
     FrameOrder order_;
     SheetSettings sheet_;
     int frameCount_ = 0;
-    std::vector<RgbaImage> frames_;  // the transparent frames, unscaled, for the GIF, WebP and sheet
+    FrameStore frames_;  // the transparent frames, unscaled, for the GIF, WebP and sheet
     std::vector<WrittenFile> written_;
 };

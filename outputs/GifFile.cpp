@@ -409,61 +409,51 @@ StoredFrame Draw(const Indices& want, const Indices& base, int width, Rect rect,
     return best;
 }
 
-// The frames as stored: the first over a transparent canvas, each later one
-// over what the disposal of the one before leaves, trying both disposals
-// that keep the canvas right:
+// Frame `want` as stored after `previous`, which shows `shown` and was drawn
+// over `before`: each later frame is drawn over what the disposal of the
+// one before leaves, trying both disposals that keep the canvas right:
 // - leave the frame in place, when no pixel turns transparent;
 // - clear its rectangle to transparent, the rectangle grown where needed to
 //   take in every pixel that turns transparent next.
-std::vector<StoredFrame> StoredFrames(const std::vector<Indices>& frames, int width, int height, Lzw& lzw)
+// `previous` takes the disposal (and rectangle) chosen, and `before` becomes
+// the canvas the returned frame is drawn over.
+StoredFrame StoredAfter(StoredFrame& previous, const Indices& shown, const Indices& want, Indices& before, int width,
+                        int height, Lzw& lzw)
 {
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<StoredFrame> stored;
-    Indices before(size, Transparent);  // the canvas the previous frame was drawn on
-    stored.push_back(Draw(frames[0], before, width,
-                          BoundsWhere(width, height, [&](std::size_t i) { return frames[0][i] != Transparent; }),
-                          lzw));
-    for (std::size_t k = 1; k < frames.size(); ++k) {
-        const Indices& shown = frames[k - 1];
-        const Indices& want = frames[k];
-        StoredFrame& previous = stored.back();
-
-        const Rect erased = BoundsWhere(width, height, [&](std::size_t i) {
-            return want[i] == Transparent && shown[i] != Transparent;
-        });
-        std::size_t bestCost = std::numeric_limits<std::size_t>::max();
-        StoredFrame next;
-        Indices nextBase;
-        if (erased.Empty()) {
-            next = Draw(want, shown, width,
-                        BoundsWhere(width, height, [&](std::size_t i) { return want[i] != shown[i]; }), lzw);
-            bestCost = next.bytes;
-            nextBase = shown;
-        }
-
-        const Rect cleared = Union(previous.rect, erased);
-        Indices base = shown;
-        for (int y = cleared.y; y < cleared.y + cleared.h; ++y)
-            std::fill_n(base.begin() + static_cast<std::ptrdiff_t>(y) * width + cleared.x, cleared.w, Transparent);
-        StoredFrame grown;
-        std::size_t extra = 0;
-        if (cleared != previous.rect) {
-            grown = Draw(shown, before, width, cleared, lzw);
-            extra = grown.bytes > previous.bytes ? grown.bytes - previous.bytes : 0;
-        }
-        StoredFrame over = Draw(want, base, width,
-                                BoundsWhere(width, height, [&](std::size_t i) { return want[i] != base[i]; }), lzw);
-        if (over.bytes + extra < bestCost) {
-            if (cleared != previous.rect)
-                previous = std::move(grown);
-            previous.disposal = DISPOSE_BACKGROUND;
-            next = std::move(over);
-            nextBase = std::move(base);
-        }
-        before = std::move(nextBase);
-        stored.push_back(std::move(next));
+    const Rect erased = BoundsWhere(width, height, [&](std::size_t i) {
+        return want[i] == Transparent && shown[i] != Transparent;
+    });
+    std::size_t bestCost = std::numeric_limits<std::size_t>::max();
+    StoredFrame next;
+    Indices nextBase;
+    if (erased.Empty()) {
+        next = Draw(want, shown, width,
+                    BoundsWhere(width, height, [&](std::size_t i) { return want[i] != shown[i]; }), lzw);
+        bestCost = next.bytes;
+        nextBase = shown;
     }
-    return stored;
+
+    const Rect cleared = Union(previous.rect, erased);
+    Indices base = shown;
+    for (int y = cleared.y; y < cleared.y + cleared.h; ++y)
+        std::fill_n(base.begin() + static_cast<std::ptrdiff_t>(y) * width + cleared.x, cleared.w, Transparent);
+    StoredFrame grown;
+    std::size_t extra = 0;
+    if (cleared != previous.rect) {
+        grown = Draw(shown, before, width, cleared, lzw);
+        extra = grown.bytes > previous.bytes ? grown.bytes - previous.bytes : 0;
+    }
+    StoredFrame over = Draw(want, base, width,
+                            BoundsWhere(width, height, [&](std::size_t i) { return want[i] != base[i]; }), lzw);
+    if (over.bytes + extra < bestCost) {
+        if (cleared != previous.rect)
+            previous = std::move(grown);
+        previous.disposal = DISPOSE_BACKGROUND;
+        next = std::move(over);
+        nextBase = std::move(base);
+    }
+    before = std::move(nextBase);
+    return next;
 }
 
 // The bytes of a GIF file, each field written as the format names it.
@@ -494,48 +484,73 @@ struct GifWriter {
     }
 };
 
+// Writes `frame`, shown for `timeMs` and then disposed of by `disposal`,
+// made `scale` x `scale`.
+void WriteFrame(GifWriter& gif, const StoredFrame& frame, int disposal, int timeMs, int scale, Lzw& lzw)
+{
+    // Graphic control extension: disposal, delay, transparent index.
+    gif.Byte(0x21);
+    gif.Byte(0xF9);
+    gif.Byte(4);
+    gif.Byte(disposal << 2 | 1);  // the transparent colour flag
+    gif.Unsigned((timeMs + 5) / 10);  // hundredths of a second, rounded
+    gif.Byte(Transparent);
+    gif.Byte(0);
+
+    // Image descriptor: the rectangle, no local colour table, not interlaced.
+    const Rect r = frame.rect;
+    gif.Byte(0x2C);
+    gif.Unsigned(r.x * scale);
+    gif.Unsigned(r.y * scale);
+    gif.Unsigned(r.w * scale);
+    gif.Unsigned(r.h * scale);
+    gif.Byte(0);
+
+    Indices pixels;
+    if (scale == 1) {
+        pixels = frame.pixels;
+    } else {
+        Indices line(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(scale));
+        pixels.reserve(frame.pixels.size() * static_cast<std::size_t>(scale * scale));
+        for (int y = 0; y < r.h; ++y) {
+            const GifByteType* from = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * r.w;
+            for (int x = 0; x < r.w; ++x)
+                std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * scale, scale, from[x]);
+            for (int copy = 0; copy < scale; ++copy)
+                pixels.insert(pixels.end(), line.begin(), line.end());
+        }
+    }
+    const int codeSize = CodeSizeFor(pixels);
+    BitPacker packed;
+    lzw.Run(pixels, nullptr, false, codeSize, packed);
+    packed.Flush();
+    gif.Byte(codeSize);
+    gif.SubBlocks(packed.bytes);
+}
+
 } // namespace
 
-std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames, const AnimationOptions& options)
+std::vector<std::uint8_t> EncodeAnimatedGif(const FrameStore& frames, const AnimationOptions& options)
 {
-    if (frames.empty())
+    if (frames.Empty())
         throw Exception("an animated GIF needs at least one frame");
-    const int width = frames.front().width;
-    const int height = frames.front().height;
+    const int width = frames.Width();
+    const int height = frames.Height();
     const int scale = options.scale;
 
     // The frames as the GIF shows them are made one at a time, twice: for
-    // the run's colours, then for their palette indices, so that only the
-    // indices are held for the whole run.
+    // the run's colours, then for their palette indices as each is stored
+    // and written, so that no more than two frames of indices are held.
     RunColours colours;
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        if (frames[k].width != width || frames[k].height != height)
-            throw Exception("the frames of a GIF must all have one size");
-        CountColours(colours, GifPixelsOf(frames[k], options), k);
-    }
+    for (int k = 0; k < frames.Count(); ++k)
+        CountColours(colours, GifPixelsOf(frames.Frame(k), options), static_cast<std::size_t>(k));
     // A matte is a colour the user asked for: it stays exact however few
     // entries the other colours share.
     std::vector<PaletteColour> reserved;
     if (options.gifAlpha == GifAlpha::Matte)
         reserved.push_back({options.matte.r, options.matte.g, options.matte.b});
     const Palette palette = PaletteOf(colours, reserved);
-    // A frame that shows what the one before shows adds its time to it, as
-    // long as the GIF can count that time.
-    const std::vector<int> durations = FrameDurationsMs(options, static_cast<int>(frames.size()));
-    std::vector<Indices> indices;
-    std::vector<int> times;
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        Indices frame = IndicesOf(GifPixelsOf(frames[k], options), palette);
-        if (!indices.empty() && frame == indices.back() && times.back() + durations[k] <= MaxDelayMs)
-            times.back() += durations[k];
-        else {
-            indices.push_back(std::move(frame));
-            times.push_back(durations[k]);
-        }
-    }
-    Lzw lzw;
-    const std::vector<StoredFrame> stored = StoredFrames(indices, width, height, lzw);
-    indices.clear();
+    colours = {};
 
     GifWriter gif;
     gif.Text("GIF89a");
@@ -568,49 +583,36 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames
         gif.Byte(0);
     }
 
-    Indices line;
-    for (std::size_t k = 0; k < stored.size(); ++k) {
-        const StoredFrame& frame = stored[k];
-        // Graphic control extension: disposal, delay, transparent index.
-        gif.Byte(0x21);
-        gif.Byte(0xF9);
-        gif.Byte(4);
-        const int disposal = k + 1 < stored.size() ? frame.disposal : DISPOSE_DO_NOT;
-        gif.Byte(disposal << 2 | 1);  // the transparent colour flag
-        gif.Unsigned((times[k] + 5) / 10);  // hundredths of a second, rounded
-        gif.Byte(Transparent);
-        gif.Byte(0);
-
-        // Image descriptor: the rectangle, no local colour table, not interlaced.
-        const Rect r = frame.rect;
-        gif.Byte(0x2C);
-        gif.Unsigned(r.x * scale);
-        gif.Unsigned(r.y * scale);
-        gif.Unsigned(r.w * scale);
-        gif.Unsigned(r.h * scale);
-        gif.Byte(0);
-
-        Indices pixels;
-        if (scale == 1) {
-            pixels = frame.pixels;
+    // A frame that shows what the one before shows adds its time to it, as
+    // long as the GIF can count that time. A stored frame is written once
+    // the next one is stored, which may still change its disposal; the last
+    // one leaves the canvas as it is.
+    const std::vector<int> durations = FrameDurationsMs(options, frames.Count());
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    Lzw lzw;
+    Indices shown;                      // the frame `previous` shows
+    Indices before(size, Transparent);  // the canvas `previous` is drawn over
+    StoredFrame previous;
+    int timeMs = 0;  // how long `previous` shows
+    for (int k = 0; k < frames.Count(); ++k) {
+        Indices want = IndicesOf(GifPixelsOf(frames.Frame(k), options), palette);
+        const int durationMs = durations[static_cast<std::size_t>(k)];
+        if (k == 0) {
+            // The first frame is drawn over a transparent canvas.
+            previous = Draw(want, before, width,
+                            BoundsWhere(width, height, [&](std::size_t i) { return want[i] != Transparent; }), lzw);
+        } else if (want == shown && timeMs + durationMs <= MaxDelayMs) {
+            timeMs += durationMs;
+            continue;
         } else {
-            pixels.reserve(frame.pixels.size() * static_cast<std::size_t>(scale * scale));
-            line.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(scale));
-            for (int y = 0; y < r.h; ++y) {
-                const GifByteType* from = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * r.w;
-                for (int x = 0; x < r.w; ++x)
-                    std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * scale, scale, from[x]);
-                for (int copy = 0; copy < scale; ++copy)
-                    pixels.insert(pixels.end(), line.begin(), line.end());
-            }
+            StoredFrame next = StoredAfter(previous, shown, want, before, width, height, lzw);
+            WriteFrame(gif, previous, previous.disposal, timeMs, scale, lzw);
+            previous = std::move(next);
         }
-        const int codeSize = CodeSizeFor(pixels);
-        BitPacker packed;
-        lzw.Run(pixels, nullptr, false, codeSize, packed);
-        packed.Flush();
-        gif.Byte(codeSize);
-        gif.SubBlocks(packed.bytes);
+        shown = std::move(want);
+        timeMs = durationMs;
     }
+    WriteFrame(gif, previous, DISPOSE_DO_NOT, timeMs, scale, lzw);
     gif.Byte(0x3B);  // trailer
     return std::move(gif.bytes);
 }

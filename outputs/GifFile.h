@@ -1,13 +1,13 @@
 #pragma once
 
-#include "image/Rgba.h"
 #include "outputs/AnimationOptions.h"
+#include "outputs/FrameStore.h"
 
 #include <cstdint>
 #include <vector>
 
-// Encodes the transparent frames of a run (all of one size) as an animated
-// GIF, scaled by options.scale, timed and looped as `options` say. The
+// Encodes the transparent frames of a run as an animated GIF, one frame
+// made whole at a time, scaled by options.scale, timed and looped as `options` say. The
 // opacity becomes opaque-or-transparent by options.gifAlpha; an opaque pixel
 // of a Dither or Threshold GIF keeps its colour.
 //
@@ -21,4 +21,4 @@
 // unchanged pixels transparent where that packs smaller, with the disposal
 // of the frame before it chosen to make the change smallest.
 // Throws Exception when there is no frame.
-std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<RgbaImage>& frames, const AnimationOptions& options);
+std::vector<std::uint8_t> EncodeAnimatedGif(const FrameStore& frames, const AnimationOptions& options);

@@ -78,10 +78,9 @@ SheetPlan PlanSheet(int frameCount, int frameWidth, int frameHeight, int scale, 
     throw Exception(message);
 }
 
-void SheetRow(const std::vector<RgbaImage>& frames, const SheetPlan& plan, int scale, int y, Rgba* row)
+void SheetRow(const FrameStore& frames, const SheetPlan& plan, int scale, int y, Rgba* row)
 {
     std::fill_n(row, plan.width, Rgba{});
-    const int cellW = plan.frameWidth + 2 * plan.extrude;
     const int cellH = plan.frameHeight + 2 * plan.extrude;
     const int inRows = y - plan.padding;
     if (inRows < 0 || inRows % (cellH + plan.padding) >= cellH)
@@ -89,14 +88,21 @@ void SheetRow(const std::vector<RgbaImage>& frames, const SheetPlan& plan, int s
     const int cellRow = inRows / (cellH + plan.padding);
     // The row of the frame this row shows; an extruded edge repeats the nearest.
     const int frameY = std::clamp(inRows % (cellH + plan.padding) - plan.extrude, 0, plan.frameHeight - 1) / scale;
+    const int lastX = frames.Width() - 1;
     for (int column = 0; column < plan.columns; ++column) {
         const int i = cellRow * plan.columns + column;
         if (i >= plan.frameCount)
             break;
-        const RgbaImage& frame = frames[static_cast<std::size_t>(i)];
-        Rgba* cell = row + plan.FrameX(i) - plan.extrude;
-        for (int x = 0; x < cellW; ++x)
-            cell[x] = frame.at(std::clamp(x - plan.extrude, 0, plan.frameWidth - 1) / scale, frameY);
+        // Only the kept pixels are drawn over the transparent row, each as
+        // `scale` pixels, and once more beside it on an extruded edge.
+        Rgba* frame = row + plan.FrameX(i);
+        frames.VisitRow(i, frameY, [&](int x, Rgba colour) {
+            std::fill_n(frame + static_cast<std::ptrdiff_t>(x) * scale, scale, colour);
+            if (plan.extrude != 0 && x == 0)
+                frame[-1] = colour;
+            if (plan.extrude != 0 && x == lastX)
+                frame[plan.frameWidth] = colour;
+        });
     }
 }
 
@@ -110,12 +116,13 @@ RgbaImage ComposeSheet(const std::vector<RgbaImage>& frames, const SheetSettings
         if (f.width != w || f.height != h)
             throw Exception("the frames of a sprite sheet must all have one size");
     const SheetPlan plan = PlanSheet(static_cast<int>(frames.size()), w, h, 1, settings);
+    const FrameStore store(frames);
     RgbaImage sheet;
     sheet.width = plan.width;
     sheet.height = plan.height;
     sheet.pixels.resize(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height));
     for (int y = 0; y < sheet.height; ++y)
-        SheetRow(frames, plan, 1, y, &sheet.at(0, y));
+        SheetRow(store, plan, 1, y, &sheet.at(0, y));
     return sheet;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Rgba.h"
+#include "outputs/FrameStore.h"
 
 #include <cstdint>
 #include <string>
@@ -55,10 +56,10 @@ struct SheetPlan {
 // scale at which they would.
 SheetPlan PlanSheet(int frameCount, int frameWidth, int frameHeight, int scale, const SheetSettings& settings);
 
-// Fills `row` with row `y` of the sheet of `frames` (unscaled, all of one
-// size) laid out by `plan` at `scale`: padding transparent, an extruded
-// edge the frame's nearest pixel.
-void SheetRow(const std::vector<RgbaImage>& frames, const SheetPlan& plan, int scale, int y, Rgba* row);
+// Fills `row` with row `y` of the sheet of `frames` (unscaled) laid out by
+// `plan` at `scale`: padding transparent, an extruded edge the frame's
+// nearest pixel.
+void SheetRow(const FrameStore& frames, const SheetPlan& plan, int scale, int y, Rgba* row);
 
 // The whole sheet of `frames` as `settings` lay them out, unscaled.
 RgbaImage ComposeSheet(const std::vector<RgbaImage>& frames, const SheetSettings& settings = {});

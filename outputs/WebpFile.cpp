@@ -37,12 +37,12 @@ std::string ReasonOf(WebPAnimEncoder* encoder)
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeAnimatedWebp(const std::vector<RgbaImage>& frames, const AnimationOptions& options)
+std::vector<std::uint8_t> EncodeAnimatedWebp(const FrameStore& frames, const AnimationOptions& options)
 {
-    if (frames.empty())
+    if (frames.Empty())
         throw Exception("an animated WebP needs at least one frame");
-    const int width = frames.front().width * options.scale;
-    const int height = frames.front().height * options.scale;
+    const int width = frames.Width() * options.scale;
+    const int height = frames.Height() * options.scale;
 
     WebPAnimEncoderOptions animation;
     if (!WebPAnimEncoderOptionsInit(&animation))
@@ -65,12 +65,14 @@ std::vector<std::uint8_t> EncodeAnimatedWebp(const std::vector<RgbaImage>& frame
     if (!WebPValidateConfig(&config))
         throw Exception("cannot write the WebP: the encoder refuses its settings");
 
-    const std::vector<int> durations = FrameDurationsMs(options, static_cast<int>(frames.size()));
+    // The encoder keeps the canvas it needs; each frame is made whole only
+    // while it is added.
+    const std::vector<int> durations = FrameDurationsMs(options, frames.Count());
     int timestamp = 0;
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        if (frames[k].width * options.scale != width || frames[k].height * options.scale != height)
-            throw Exception("the frames of a WebP must all have one size");
-        const RgbaImage scaled = ScaledUp(frames[k], options.scale);
+    for (int k = 0; k < frames.Count(); ++k) {
+        RgbaImage scaled = frames.Frame(k);
+        if (options.scale > 1)
+            scaled = ScaledUp(scaled, options.scale);
         Picture picture;
         picture.picture.use_argb = 1;
         picture.picture.width = width;
@@ -80,7 +82,7 @@ std::vector<std::uint8_t> EncodeAnimatedWebp(const std::vector<RgbaImage>& frame
             throw Exception("cannot write the WebP: out of memory");
         if (!WebPAnimEncoderAdd(encoder.get(), &picture.picture, timestamp, &config))
             throw Exception("cannot write the WebP: " + ReasonOf(encoder.get()));
-        timestamp += durations[k];
+        timestamp += durations[static_cast<std::size_t>(k)];
     }
     // The end time gives the last frame its duration.
     if (!WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr))
@@ -90,6 +92,9 @@ std::vector<std::uint8_t> EncodeAnimatedWebp(const std::vector<RgbaImage>& frame
     WebPDataInit(&data);
     if (!WebPAnimEncoderAssemble(encoder.get(), &data))
         throw Exception("cannot write the WebP: " + ReasonOf(encoder.get()));
+    // The encoder still holds every encoded frame: freed before the file is
+    // copied out, two copies of the file are held at once instead of three.
+    encoder.reset();
     std::vector<std::uint8_t> bytes(data.bytes, data.bytes + data.size);
     WebPDataClear(&data);
     return bytes;

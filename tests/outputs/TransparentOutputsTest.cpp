@@ -321,7 +321,7 @@ TEST_P(GifAlphaRule, every_shown_frame_follows_the_rule_in_a_peer_decoder)
     o.gifAlpha = GetParam().alpha;
     o.matte = Rgba{30, 60, 90, 255};
     const std::vector<RgbaImage> frames = FadingFrames();
-    const std::vector<std::uint8_t> gif = EncodeAnimatedGif(frames, o);
+    const std::vector<std::uint8_t> gif = EncodeAnimatedGif(FrameStore(frames), o);
     const TempFile file(gif);
     std::vector<RgbaImage> shown;
     if (GetParam().peer == Peer::Pillow) {
@@ -361,7 +361,8 @@ TEST(GifDither, a_patch_of_one_opacity_shows_that_share_of_its_pixels)
 {
     for (int alpha : {32, 96, 128, 200}) {
         AnimationOptions o;
-        const TempFile file(EncodeAnimatedGif({Solid(16, 16, Rgba{9, 8, 7, static_cast<std::uint8_t>(alpha)})}, o));
+        const TempFile file(
+            EncodeAnimatedGif(FrameStore({Solid(16, 16, Rgba{9, 8, 7, static_cast<std::uint8_t>(alpha)})}), o));
         const auto shown = DecodeGifWithGiflib(file.Path()).frames;
         ASSERT_EQ(shown.size(), 1u);
         const auto opaque = std::count_if(shown[0].pixels.begin(), shown[0].pixels.end(), [](Rgba p) { return p.a; });
@@ -379,7 +380,7 @@ TEST(GifPalette, too_many_colours_each_show_the_nearest_entry)
                           static_cast<std::uint8_t>(255 - i / 3), 255};
     RgbaImage later = rich;
     std::rotate(later.pixels.begin(), later.pixels.begin() + 7, later.pixels.end());
-    const TempFile file(EncodeAnimatedGif({rich, later}, AnimationOptions{}));
+    const TempFile file(EncodeAnimatedGif(FrameStore({rich, later}), AnimationOptions{}));
     const auto shown = DecodeGifWithGiflib(file.Path()).frames;
     ASSERT_EQ(shown.size(), 2u);
     std::vector<Rgba> entries;
@@ -432,7 +433,7 @@ TEST_P(GifMatte, background_is_exactly_the_matte_in_a_run_of_many_colours)
                                                          static_cast<std::uint8_t>((i * 37 + f * 11) % 256)};
         frames.push_back(std::move(frame));
     }
-    const TempFile file(EncodeAnimatedGif(frames, o));
+    const TempFile file(EncodeAnimatedGif(FrameStore(frames), o));
     const auto shown = FramesAtTimes(DecodeGifWithGiflib(file.Path()), Durations(o, frames.size()));
     ASSERT_EQ(shown.size(), frames.size());
     int background = 0;
@@ -473,12 +474,12 @@ TEST_P(Timing, reads_back_from_the_gif_and_the_webp)
         frames.push_back(Solid(4, 3, Rgba{}));
         frames.back().at(f, 1) = Rgba{1, 2, 3, 255};
     }
-    const TempFile gif(EncodeAnimatedGif(frames, o));
+    const TempFile gif(EncodeAnimatedGif(FrameStore(frames), o));
     const PeerAnimation g = DecodeGifWithGiflib(gif.Path());
     EXPECT_EQ(g.durationsMs, c.gifDurationsMs);
     EXPECT_EQ(g.loop, c.gifLoop);
 
-    const PeerAnimation w = DecodeWebpWithLibwebp(EncodeAnimatedWebp(frames, o));
+    const PeerAnimation w = DecodeWebpWithLibwebp(EncodeAnimatedWebp(FrameStore(frames), o));
     EXPECT_EQ(w.durationsMs, Durations(o, 3));
     EXPECT_EQ(w.loop, c.loop);
 }
@@ -496,7 +497,7 @@ TEST(GifFrames, a_frame_like_the_one_before_adds_its_time_to_it)
     AnimationOptions o;
     o.delayMs = 50;
     const std::vector<RgbaImage> frames = FadingFrames();
-    const TempFile file(EncodeAnimatedGif(frames, o));
+    const TempFile file(EncodeAnimatedGif(FrameStore(frames), o));
     const PeerAnimation g = DecodeGifWithGiflib(file.Path());
     ASSERT_EQ(g.frames.size(), frames.size() - 1);
     EXPECT_EQ(g.durationsMs[3], 100);
@@ -507,7 +508,7 @@ TEST(Webp, frames_read_back_equal_the_png_frames_in_pillow_and_libwebp)
 {
     AnimationOptions o;
     const std::vector<RgbaImage> frames = FadingFrames();
-    const std::vector<std::uint8_t> webp = EncodeAnimatedWebp(frames, o);
+    const std::vector<std::uint8_t> webp = EncodeAnimatedWebp(FrameStore(frames), o);
     const std::vector<RgbaImage> byLibwebp = FramesAtTimes(DecodeWebpWithLibwebp(webp), Durations(o, frames.size()));
     PillowPicture pillow = DecodeFileWithPillow(TempFile(webp).Path());
     EXPECT_NE(pillow.header.find("loop 0"), std::string::npos) << pillow.header;
@@ -531,10 +532,11 @@ std::vector<RgbaImage> Made(Form form, const std::vector<RgbaImage>& frames, con
 {
     switch (form) {
     case Form::Gif:
-        return FramesAtTimes(DecodeGifWithGiflib(TempFile(EncodeAnimatedGif(frames, o)).Path()),
+        return FramesAtTimes(DecodeGifWithGiflib(TempFile(EncodeAnimatedGif(FrameStore(frames), o)).Path()),
                              Durations(o, frames.size()));
     case Form::Webp:
-        return FramesAtTimes(DecodeWebpWithLibwebp(EncodeAnimatedWebp(frames, o)), Durations(o, frames.size()));
+        return FramesAtTimes(DecodeWebpWithLibwebp(EncodeAnimatedWebp(FrameStore(frames), o)),
+                             Durations(o, frames.size()));
     case Form::Png:
         return DecodeWithPillow(EncodePng(ScaledUp(frames[0], o.scale)));
     case Form::Sheet:
