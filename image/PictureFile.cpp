@@ -56,26 +56,35 @@ namespace {
 PictureInfo AdoptPng(Bitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name,
                      const DecoderCaps& caps)
 {
-    PngPixels png = DecodePng(bytes.data(), bytes.size(), name, caps);
-    std::vector<std::uint8_t>().swap(bytes);
-
+    // Each row, while it is at hand, tells the key its colours and takes its
+    // colour values; the fully transparent pixels get a mark that no colour
+    // value has, which becomes the key once every colour is known.
+    constexpr std::uint32_t HiddenMark = 0xFF000000;
     TransparentKey keys;
     // Neighbours mostly repeat a value, which tells the key nothing new.
     std::optional<std::uint32_t> last;
-    for (const std::uint32_t p : png.pixels) {
-        if (p == last)
-            continue;
-        last = p;
-        (p >> 24) == 0 ? keys.Hidden(p & 0xFFFFFF) : keys.Visible(p & 0xFFFFFF);
-    }
+    const auto take = [&](std::uint32_t* row, std::size_t width) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            if (p == last)
+                continue;
+            last = p;
+            (p >> 24) == 0 ? keys.Hidden(p & 0xFFFFFF) : keys.Visible(p & 0xFFFFFF);
+        }
+        for (std::size_t x = 0; x < width; ++x)
+            row[x] = (row[x] >> 24) == 0 ? HiddenMark : row[x] & 0xFFFFFF;
+    };
+    PngPixels png = DecodePng(bytes.data(), bytes.size(), name, caps, take);
+    std::vector<std::uint8_t>().swap(bytes);
+
     PictureInfo info;
     info.isPng = true;
-    if (keys.AnyHidden())
-        info.transparentKey = keys.Choose();
-    // In place: the decoded values become the picture's colour values.
-    const TColor key = info.transparentKey.value_or(0);
-    for (std::uint32_t& p : png.pixels)
-        p = (p >> 24) == 0 ? key : p & 0xFFFFFF;
+    if (keys.AnyHidden()) {
+        const TColor key = keys.Choose();
+        info.transparentKey = key;
+        for (std::uint32_t& p : png.pixels)
+            p = p == HiddenMark ? key : p;
+    }
     bitmap.Adopt(png.width, png.height, PixelFormat{}, std::move(png.pixels));
     return info;
 }

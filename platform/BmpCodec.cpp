@@ -43,6 +43,7 @@
 #include "platform/ColorMasks.h"
 #include "platform/DecoderCaps.h"
 #include "platform/HexText.h"
+#include "platform/HugePages.h"
 #include "platform/InputFile.h"
 
 #include <algorithm>
@@ -463,6 +464,7 @@ void DecodeUncompressed(ByteCursor& in, const Geometry& g, Decoded& out)
         in.Skip(needed);  // reports the shortage
     }
 
+    ReserveLarge(out.pixels, static_cast<std::size_t>(g.width * g.height));
     out.pixels.resize(static_cast<std::size_t>(g.width * g.height));
     const RowDecoder decoder(out.format);
     for (std::int64_t i = 0; i < g.height; ++i) {
@@ -568,6 +570,7 @@ void DecodeRle(ByteCursor& in, const Geometry& g, Method method, Decoded& out)
     ByteCursor check = in;
     WalkRle(check, g, method, out.format.palette, nullptr);
     const std::vector<TColor>& palette = out.format.palette;
+    ReserveLarge(out.pixels, static_cast<std::size_t>(g.width * g.height));
     out.pixels.assign(static_cast<std::size_t>(g.width * g.height), palette.empty() ? clBlack : palette[0]);
     WalkRle(in, g, method, palette, out.pixels.data());
 }
