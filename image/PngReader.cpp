@@ -153,10 +153,11 @@ enum class AfterRows {
     More,        // more data, broken data, or nothing where the end should be
 };
 
-// Inflates the compressed data of the whole, intact IDAT chunks as far as
-// the `rowBytes` bytes of rows, into `rows` (or, when it is null, into a
-// scratch buffer), and one byte further to see what follows them. Nothing
-// past that byte is inflated, however much data follows.
+// Inflates the compressed data of the whole, intact IDAT chunks (empty ones
+// hold nothing) as far as the `rowBytes` bytes of rows, into `rows` (or,
+// when it is null, into a scratch buffer), and one byte further to see what
+// follows them. Nothing past that byte is inflated, however much data
+// follows.
 AfterRows InflateRows(const std::uint8_t* data, std::size_t size, const std::vector<Chunk>& chunks,
                       std::uint64_t rowBytes, std::uint8_t* rows)
 {
@@ -177,6 +178,8 @@ AfterRows InflateRows(const std::uint8_t* data, std::size_t size, const std::vec
                 continue;
             if (!chunk->Whole(data, size))
                 return false;
+            if (chunk->length == 0)
+                continue;
             z.next_in = const_cast<Bytef*>(data + chunk->at + 8);
             z.avail_in = chunk->length;
             ++chunk;
@@ -285,6 +288,9 @@ struct Reading {
     const Header* header = nullptr;
     std::size_t at = 0;            // bytes handed over so far
     bool rowsComplete = false;     // the read stopped after the last row
+    // The read met a chunk that is cut short or has a wrong CRC where its
+    // data was needed: no rows lie past it.
+    bool cutShort = false;
     // libpng's words for the fault that ended the read, cut to the length
     // that its simplified API keeps.
     char message[64] = {};
@@ -313,13 +319,17 @@ void ReadData(png_structp png, png_bytep out, std::size_t count)
                 reading.rowsComplete = true;
                 png_error(png, "the rows are complete");
             }
+            reading.cutShort = true;
             if (last->held == last->length && reading.size - last->at - 8 - last->held >= 4)
                 png_chunk_error(png, "CRC error");
+            png_error(png, "read beyond end of data");
         }
     }
     // The words of libpng's own reader of files held in memory.
-    if (reading.size - reading.at < count)
+    if (reading.size - reading.at < count) {
+        reading.cutShort = true;
         png_error(png, "read beyond end of data");
+    }
     std::memcpy(out, reading.data + reading.at, count);
     reading.at += count;
 }
@@ -496,7 +506,7 @@ PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::strin
     // inflate call as the last row), or lie in how the rows are stored
     // (chunks between the IDAT chunks): the rows alone count, so libpng gets
     // the file again cut after them.
-    if (InflateRows(data, size, chunks, FilteredRowBytes(h), nullptr) != AfterRows::More)
+    if (reading.cutShort || InflateRows(data, size, chunks, FilteredRowBytes(h), nullptr) != AfterRows::More)
         throw Exception(name + ": the PNG picture is damaged (" + reading.message + ")");
     const std::vector<std::uint8_t> cut = CutAfterRows(data, size, chunks, FilteredRowBytes(h));
     const std::vector<Chunk> cutChunks = ChunksOf(cut.data(), cut.size());
