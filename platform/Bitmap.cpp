@@ -280,8 +280,16 @@ void Bitmap::Take(int width, int height, PixelFormat format, std::vector<TColor>
         paletteColors_.push_back(entry & 0x00FFFFFF);
     ReserveLarge(indices_, pixels_.size());
     indices_.resize(pixels_.size());
-    for (std::size_t i = 0; i < pixels_.size(); ++i)
-        indices_[i] = i > 0 && pixels_[i] == pixels_[i - 1] ? indices_[i - 1] : paletteIndex_.IndexOf(pixels_[i]);
+    // Neighbours mostly repeat a colour, whose index is known then.
+    TColor last = 0;
+    std::uint8_t lastIndex = 0;
+    for (std::size_t i = 0; i < pixels_.size(); ++i) {
+        if (i == 0 || pixels_[i] != last) {
+            last = pixels_[i];
+            lastIndex = paletteIndex_.IndexOf(last);
+        }
+        indices_[i] = lastIndex;
+    }
 }
 
 void Bitmap::Assign(const Bitmap& source)
