@@ -414,6 +414,10 @@ bool ReadHead(const PngRead& read)
 {
     return Guarded(read.png, [&] {
         png_set_benign_errors(read.png, 1);
+        // libpng takes compressed data in pieces of this size, and inflates
+        // what is left of the last piece after the rows (up to a thousand
+        // times its size) before it asks for more and the read ends.
+        png_set_compression_buffer_size(read.png, 1024);
         png_read_info(read.png, read.info);
     });
 }
