@@ -423,34 +423,52 @@ bool ReadHead(const PngRead& read)
 }
 
 // libpng reads the rows into `pixels`, width x height values, after
-// ReadHead; false on a fault. `eachRow` gets every row from `visited` on
-// once it is complete, and `visited` counts the rows it has had. Rows before
-// `visited` were handed over by an earlier read, and are read past.
+// ReadHead; false on a fault. `eachRow` gets every row from `done` on once
+// it is complete, and `done` counts the rows in place. Rows before `done`
+// were placed by an earlier read, and are read past.
 bool ReadRows(const PngRead& read, const Reading& reading, std::uint32_t* pixels, const PngRowVisitor& eachRow,
-              std::uint32_t& visited)
+              std::uint32_t& done)
 {
     const Header& h = *reading.header;
-    const std::uint32_t seen = visited;
+    const std::uint32_t seen = done;
     const auto row = [&](std::uint32_t y) { return pixels + std::size_t{y} * h.width; };
+    // A row of a picture without passes is complete at once: it is read
+    // into a row at hand, seen there while it is in the cache, and then
+    // written to its place once. The passes of an interlaced picture fill
+    // in each other's rows, so they go to their places directly.
+    std::vector<std::uint32_t> single(h.interlaced ? 0 : h.width);
+    const auto place = [&] {
+        if (eachRow)
+            eachRow(single.data(), h.width);
+        std::memcpy(row(done), single.data(), std::size_t{h.width} * sizeof(std::uint32_t));
+        ++done;
+    };
     const bool finished = Guarded(read.png, [&] {
         SetTransforms(read.png, read.info);
         const int passes = png_set_interlace_handling(read.png);
         png_read_update_info(read.png, read.info);
         for (int pass = 0; pass < passes; ++pass) {
             for (std::uint32_t y = 0; y < h.height; ++y) {
-                png_read_row(read.png, y < seen ? nullptr : reinterpret_cast<png_bytep>(row(y)), nullptr);
-                // A row of a picture without passes is complete at once.
-                if (!h.interlaced && y >= seen && eachRow) {
-                    eachRow(row(y), h.width);
-                    visited = y + 1;
+                if (h.interlaced) {
+                    png_read_row(read.png, reinterpret_cast<png_bytep>(row(y)), nullptr);
+                } else if (y < seen) {
+                    png_read_row(read.png, nullptr, nullptr);
+                } else {
+                    png_read_row(read.png, reinterpret_cast<png_bytep>(single.data()), nullptr);
+                    place();
                 }
             }
         }
     });
     if (!finished && !reading.rowsComplete)
         return false;
-    for (; visited < h.height && eachRow; ++visited)
-        eachRow(row(visited), h.width);
+    // The read ends within the call that reads the last row, after the row
+    // is complete.
+    if (!h.interlaced && done < h.height)
+        place();
+    for (; done < h.height; ++done)
+        if (eachRow)
+            eachRow(row(done), h.width);
     return true;
 }
 
@@ -500,8 +518,8 @@ PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::strin
     out.height = static_cast<int>(h.height);
     ReserveLarge(out.pixels, std::size_t{h.width} * h.height);
     out.pixels.resize(std::size_t{h.width} * h.height);
-    std::uint32_t visited = 0;
-    if (ReadRows(read, reading, out.pixels.data(), eachRow, visited))
+    std::uint32_t done = 0;
+    if (ReadRows(read, reading, out.pixels.data(), eachRow, done))
         return out;
 
     // libpng has found a fault in the file as it is. Where the compressed
@@ -522,7 +540,7 @@ PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::strin
     const PngRead reread(again);
     if (reread.info == nullptr || !ReadHead(reread))
         throw Exception(name + ": not a readable PNG picture (" + again.message + ")");
-    if (!ReadRows(reread, again, out.pixels.data(), eachRow, visited))
+    if (!ReadRows(reread, again, out.pixels.data(), eachRow, done))
         throw Exception(name + ": the PNG picture is damaged (" + again.message + ")");
     return out;
 }
