@@ -57,22 +57,11 @@ PictureInfo AdoptPng(Bitmap& bitmap, std::vector<std::uint8_t>& bytes, const std
     constexpr std::uint32_t HiddenMark = 0xFF000000;
     TransparentKey keys;
     const auto take = [&keys](std::uint32_t* row, std::size_t width) {
-        for (std::size_t x = 0; x < width;) {
+        for (std::size_t x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
-            (p >> 24) == 0 ? keys.Hidden(p) : keys.Visible(p);
-            // Neighbours often repeat a value, which tells the key nothing
-            // new: a run is passed eight values at a time.
-            if (++x < width && row[x] == p) {
-                for (; x + 8 <= width; x += 8) {
-                    std::uint32_t differ = 0;
-                    for (std::size_t k = 0; k < 8; ++k)
-                        differ |= row[x + k] ^ p;
-                    if (differ != 0)
-                        break;
-                }
-                while (x < width && row[x] == p)
-                    ++x;
-            }
+            // Neighbours mostly repeat a value, which tells the key nothing new.
+            if (x == 0 || p != row[x - 1])
+                (p >> 24) == 0 ? keys.Hidden(p) : keys.Visible(p);
         }
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
