@@ -7,12 +7,7 @@
 #include <optional>
 #include <utility>
 
-TransparentKey::TransparentKey() : used_(std::size_t{1} << 24) {}
-
-void TransparentKey::Visible(TColor color)
-{
-    used_[color & 0xFFFFFF] = true;
-}
+TransparentKey::TransparentKey() : used_(std::size_t{1} << 18) {}
 
 void TransparentKey::Hidden(TColor color)
 {
@@ -25,13 +20,13 @@ void TransparentKey::Hidden(TColor color)
 
 TColor TransparentKey::Choose() const
 {
-    if (carried_ && oneCarried_ && !used_[*carried_])
+    if (carried_ && oneCarried_ && !Used(*carried_))
         return *carried_;
-    if (!used_[0xFF00FF])
+    if (!Used(0xFF00FF))
         return 0xFF00FF;
     // Some colour is free unless the visible pixels use all 16 Mi of them.
     for (TColor c = 0; c <= 0xFFFFFF; ++c)
-        if (!used_[c])
+        if (!Used(c))
             return c;
     throw Exception("every colour is in use: no key colour is left for the transparent pixels");
 }
@@ -56,26 +51,34 @@ namespace {
 PictureInfo AdoptPng(Bitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name,
                      const DecoderCaps& caps)
 {
-    PngPixels png = DecodePng(bytes.data(), bytes.size(), name, caps);
+    // Each row, while it is at hand, tells the key its colours and takes its
+    // colour values; the fully transparent pixels get a mark that no colour
+    // value has, which becomes the key once every colour is known.
+    constexpr std::uint32_t HiddenMark = 0xFF000000;
+    TransparentKey keys;
+    const auto take = [&keys](std::uint32_t* row, std::size_t width) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            // Neighbours mostly repeat a value, which tells the key nothing new.
+            if (x == 0 || p != row[x - 1])
+                (p >> 24) == 0 ? keys.Hidden(p) : keys.Visible(p);
+        }
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            row[x] = (p >> 24) == 0 ? HiddenMark : p & 0xFFFFFF;
+        }
+    };
+    PngPixels png = DecodePng(bytes.data(), bytes.size(), name, caps, take);
     std::vector<std::uint8_t>().swap(bytes);
 
-    TransparentKey keys;
-    // Neighbours mostly repeat a value, which tells the key nothing new.
-    std::optional<std::uint32_t> last;
-    for (const std::uint32_t p : png.pixels) {
-        if (p == last)
-            continue;
-        last = p;
-        (p >> 24) == 0 ? keys.Hidden(p & 0xFFFFFF) : keys.Visible(p & 0xFFFFFF);
-    }
     PictureInfo info;
     info.isPng = true;
-    if (keys.AnyHidden())
-        info.transparentKey = keys.Choose();
-    // In place: the decoded values become the picture's colour values.
-    const TColor key = info.transparentKey.value_or(0);
-    for (std::uint32_t& p : png.pixels)
-        p = (p >> 24) == 0 ? key : p & 0xFFFFFF;
+    if (keys.AnyHidden()) {
+        const TColor key = keys.Choose();
+        info.transparentKey = key;
+        for (std::uint32_t& p : png.pixels)
+            p = p == HiddenMark ? key : p;
+    }
     bitmap.Adopt(png.width, png.height, PixelFormat{}, std::move(png.pixels));
     return info;
 }

@@ -83,13 +83,15 @@ PictureInfo LoadPicturePair(Bitmap& work, Bitmap& pristine, const std::string& p
 class TransparentKey {
 public:
     TransparentKey();
-    void Visible(TColor color);
+    void Visible(TColor color) { used_[(color & 0xFFFFFF) >> 6] |= std::uint64_t{1} << (color & 63); }
     void Hidden(TColor color);
     bool AnyHidden() const { return carried_.has_value(); }
     TColor Choose() const;
 
 private:
-    std::vector<bool> used_;          // one bit per colour
+    bool Used(TColor color) const { return (used_[color >> 6] >> (color & 63) & 1) != 0; }
+
+    std::vector<std::uint64_t> used_;  // one bit per colour
     std::optional<TColor> carried_;   // the colour of the first hidden pixel
     bool oneCarried_ = true;          // every hidden pixel carries it
 };

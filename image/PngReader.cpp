@@ -1,12 +1,14 @@
 #include "image/PngReader.h"
 
-#include "image/PngImage.h"
 #include "platform/Exception.h"
+#include "platform/HugePages.h"
 
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <bit>
+#include <csetjmp>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -151,10 +153,11 @@ enum class AfterRows {
     More,        // more data, broken data, or nothing where the end should be
 };
 
-// Inflates the compressed data of the whole, intact IDAT chunks as far as
-// the `rowBytes` bytes of rows, into `rows` (or, when it is null, into a
-// scratch buffer), and one byte further to see what follows them. Nothing
-// past that byte is inflated, however much data follows.
+// Inflates the compressed data of the whole, intact IDAT chunks (empty ones
+// hold nothing) as far as the `rowBytes` bytes of rows, into `rows` (or,
+// when it is null, into a scratch buffer), and one byte further to see what
+// follows them. Nothing past that byte is inflated, however much data
+// follows.
 AfterRows InflateRows(const std::uint8_t* data, std::size_t size, const std::vector<Chunk>& chunks,
                       std::uint64_t rowBytes, std::uint8_t* rows)
 {
@@ -175,6 +178,8 @@ AfterRows InflateRows(const std::uint8_t* data, std::size_t size, const std::vec
                 continue;
             if (!chunk->Whole(data, size))
                 return false;
+            if (chunk->length == 0)
+                continue;
             z.next_in = const_cast<Bytef*>(data + chunk->at + 8);
             z.avail_in = chunk->length;
             ++chunk;
@@ -264,6 +269,209 @@ std::vector<std::uint8_t> CutAfterRows(const std::uint8_t* data, std::size_t siz
     return out;
 }
 
+// The chunk whose bytes, from its length field to its CRC, hold the byte at
+// `offset`; null when none does.
+const Chunk* ChunkHolding(const std::vector<Chunk>& chunks, std::size_t offset)
+{
+    for (const Chunk& c : chunks)
+        if (offset >= c.at && offset - c.at < 8 + std::uint64_t{c.length} + 4)
+            return &c;
+    return nullptr;
+}
+
+// One read of a file by libpng: the file's bytes, handed over as libpng asks
+// for them, and what became of the read.
+struct Reading {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    const std::vector<Chunk>* chunks = nullptr;
+    const Header* header = nullptr;
+    std::size_t at = 0;            // bytes handed over so far
+    bool rowsComplete = false;     // the read stopped after the last row
+    // The read met a chunk that is cut short or has a wrong CRC where its
+    // data was needed: no rows lie past it.
+    bool cutShort = false;
+    // libpng's words for the fault that ended the read, cut to the length
+    // that its simplified API keeps.
+    char message[64] = {};
+};
+
+// libpng has every row of every pass, and would go on to what follows them.
+bool PastTheRows(png_const_structrp png, const Reading& reading)
+{
+    return reading.header->interlaced ? png_get_current_pass_number(png) >= 7
+                                      : png_get_current_row_number(png) >= reading.header->height;
+}
+
+// The read function. Once the rows are complete, libpng would go on to
+// inflate whatever the compressed data holds after them (gigabytes from a
+// few megabytes), to the end of the stream, before it reads anything else.
+// So the read ends with its next request, the way libpng would end it: the
+// chunk that holds the end of the rows is checked first, in full, as libpng
+// checks it before it looks at anything that follows. Whole and with the
+// right CRC, the picture is complete; else libpng's error for the fault.
+void ReadData(png_structp png, png_bytep out, std::size_t count)
+{
+    Reading& reading = *static_cast<Reading*>(png_get_io_ptr(png));
+    if (PastTheRows(png, reading)) {
+        if (const Chunk* last = ChunkHolding(*reading.chunks, reading.at - 1)) {
+            if (last->Whole(reading.data, reading.size)) {
+                reading.rowsComplete = true;
+                png_error(png, "the rows are complete");
+            }
+            reading.cutShort = true;
+            if (last->held == last->length && reading.size - last->at - 8 - last->held >= 4)
+                png_chunk_error(png, "CRC error");
+            png_error(png, "read beyond end of data");
+        }
+    }
+    // The words of libpng's own reader of files held in memory.
+    if (reading.size - reading.at < count) {
+        reading.cutShort = true;
+        png_error(png, "read beyond end of data");
+    }
+    std::memcpy(out, reading.data + reading.at, count);
+    reading.at += count;
+}
+
+// Keeps libpng's words for a fault, cut as its simplified API cuts them.
+void Keep(Reading& reading, const char* message)
+{
+    std::size_t i = 0;
+    for (; i + 1 < sizeof reading.message && message[i] != '\0'; ++i)
+        reading.message[i] = message[i];
+    reading.message[i] = '\0';
+}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message)
+{
+    Keep(*static_cast<Reading*>(png_get_error_ptr(png)), message);
+    png_longjmp(png, 1);
+}
+
+// Warnings change nothing that is read.
+void OnWarning(png_structp, png_const_charp) {}
+
+// A libpng read struct and its info struct, freed on every path out.
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    explicit PngRead(Reading& reading)
+        : png(png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, OnError, OnWarning)),
+          info(png != nullptr ? png_create_info_struct(png) : nullptr)
+    {
+        if (png != nullptr)
+            png_set_read_fn(png, &reading, ReadData);
+        if (info == nullptr)
+            Keep(reading, "png_image_read: out of memory");
+    }
+    ~PngRead() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+    PngRead(const PngRead&) = delete;
+    PngRead& operator=(const PngRead&) = delete;
+};
+
+// Runs `step`, a run of libpng calls; false when libpng reported an error.
+// libpng reports one by a long jump back to here, past `step` and libpng's
+// own frames, so `step` keeps nothing that needs destroying across a call.
+template <class Step>
+bool Guarded(png_structp png, const Step& step)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    step();
+    return true;
+}
+
+// The transforms that libpng's simplified API sets up for 8-bit RGBA (on a
+// little-endian machine; ABGR on a big-endian one) with 16-bit channels
+// taken as sRGB, in its order: every picture decodes to the colours that
+// png_image_finish_read gives it, gamma correction included.
+void SetTransforms(png_structp png, png_infop info)
+{
+    constexpr bool littleEndian = std::endian::native == std::endian::little;
+    const unsigned colourType = png_get_color_type(png, info);
+    int transparent = 0;
+    png_get_tRNS(png, info, nullptr, &transparent, nullptr);
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparent > 0;
+    png_set_expand(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    if (png_get_bit_depth(png, info) == 16)
+        png_set_scale_16(png);
+    if (!alpha)
+        png_set_add_alpha(png, 0xFF, littleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    if (!littleEndian) {
+        png_set_bgr(png);
+        if (alpha)
+            png_set_swap_alpha(png);
+    }
+}
+
+// libpng reads the chunks up to the first IDAT chunk; false on a fault.
+bool ReadHead(const PngRead& read)
+{
+    return Guarded(read.png, [&] {
+        png_set_benign_errors(read.png, 1);
+        // libpng takes compressed data in pieces of this size, and inflates
+        // what is left of the last piece after the rows (up to a thousand
+        // times its size) before it asks for more and the read ends.
+        png_set_compression_buffer_size(read.png, 1024);
+        png_read_info(read.png, read.info);
+    });
+}
+
+// libpng reads the rows into `pixels`, width x height values, after
+// ReadHead; false on a fault. `eachRow` gets every row from `done` on once
+// it is complete, and `done` counts the rows in place. Rows before `done`
+// were placed by an earlier read, and are read past.
+bool ReadRows(const PngRead& read, const Reading& reading, std::uint32_t* pixels, const PngRowVisitor& eachRow,
+              std::uint32_t& done)
+{
+    const Header& h = *reading.header;
+    const std::uint32_t seen = done;
+    const auto row = [&](std::uint32_t y) { return pixels + std::size_t{y} * h.width; };
+    // A row of a picture without passes is complete at once: it is read
+    // into a row at hand, seen there while it is in the cache, and then
+    // written to its place once. The passes of an interlaced picture fill
+    // in each other's rows, so they go to their places directly.
+    std::vector<std::uint32_t> single(h.interlaced ? 0 : h.width);
+    const auto place = [&] {
+        if (eachRow)
+            eachRow(single.data(), h.width);
+        std::memcpy(row(done), single.data(), std::size_t{h.width} * sizeof(std::uint32_t));
+        ++done;
+    };
+    const bool finished = Guarded(read.png, [&] {
+        SetTransforms(read.png, read.info);
+        const int passes = png_set_interlace_handling(read.png);
+        png_read_update_info(read.png, read.info);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (std::uint32_t y = 0; y < h.height; ++y) {
+                if (h.interlaced) {
+                    png_read_row(read.png, reinterpret_cast<png_bytep>(row(y)), nullptr);
+                } else if (y < seen) {
+                    png_read_row(read.png, nullptr, nullptr);
+                } else {
+                    png_read_row(read.png, reinterpret_cast<png_bytep>(single.data()), nullptr);
+                    place();
+                }
+            }
+        }
+    });
+    if (!finished && !reading.rowsComplete)
+        return false;
+    // The read ends within the call that reads the last row, after the row
+    // is complete.
+    if (!h.interlaced && done < h.height)
+        place();
+    for (; done < h.height; ++done)
+        if (eachRow)
+            eachRow(row(done), h.width);
+    return true;
+}
+
 } // namespace
 
 bool LooksLikePng(const std::uint8_t* data, std::size_t size)
@@ -278,7 +486,8 @@ PngSize ReadPngSize(const std::uint8_t* data, std::size_t size, const std::strin
     return {static_cast<int>(h.width), static_cast<int>(h.height)};
 }
 
-PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name, const DecoderCaps& caps)
+PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name, const DecoderCaps& caps,
+                    const PngRowVisitor& eachRow)
 {
     const Header h = ReadHeader(data, size, name);
     if (const std::string refusal = caps.Refusal(h.width, h.height); !refusal.empty())
@@ -295,30 +504,43 @@ PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::strin
                         " bytes of compressed pixel data cannot hold " + std::to_string(h.width) + " x " +
                         std::to_string(h.height) + " pixels");
 
-    // libpng would inflate whatever follows the rows to its end (gigabytes
-    // from a few megabytes) before it hands the picture over. Only the rows
-    // count: where more follows them, libpng gets the file cut after them.
-    std::vector<std::uint8_t> cut;
-    const std::uint64_t rowBytes = FilteredRowBytes(h);
-    if (InflateRows(data, size, chunks, rowBytes, nullptr) == AfterRows::More) {
-        cut = CutAfterRows(data, size, chunks, rowBytes);
-        data = cut.data();
-        size = cut.size();
-    }
+    Reading reading;
+    reading.data = data;
+    reading.size = size;
+    reading.chunks = &chunks;
+    reading.header = &h;
+    const PngRead read(reading);
+    if (read.info == nullptr || !ReadHead(read))
+        throw Exception(name + ": not a readable PNG picture (" + reading.message + ")");
 
-    PngImage png;
-    if (!png_image_begin_read_from_memory(&png.image, data, size))
-        throw Exception(name + ": not a readable PNG picture (" + png.image.message + ")");
-    // Bytes R, G, B, A in memory read as the value 0xAABBGGRR.
-    png.image.format = std::endian::native == std::endian::little ? PNG_FORMAT_RGBA : PNG_FORMAT_ABGR;
-    // 16-bit channels are sRGB like 8-bit ones: scaled down, not treated as
-    // linear light. (A file that says its gamma differs is converted to sRGB.)
-    png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     PngPixels out;
     out.width = static_cast<int>(h.width);
     out.height = static_cast<int>(h.height);
+    ReserveLarge(out.pixels, std::size_t{h.width} * h.height);
     out.pixels.resize(std::size_t{h.width} * h.height);
-    if (!png_image_finish_read(&png.image, nullptr, out.pixels.data(), 0, nullptr))
-        throw Exception(name + ": the PNG picture is damaged (" + png.image.message + ")");
+    std::uint32_t done = 0;
+    if (ReadRows(read, reading, out.pixels.data(), eachRow, done))
+        return out;
+
+    // libpng has found a fault in the file as it is. Where the compressed
+    // data holds every row and goes on past them, that fault may lie past
+    // the rows (garbage, a wrong checksum or another chunk, met in the same
+    // inflate call as the last row), or lie in how the rows are stored
+    // (chunks between the IDAT chunks): the rows alone count, so libpng gets
+    // the file again cut after them.
+    if (reading.cutShort || InflateRows(data, size, chunks, FilteredRowBytes(h), nullptr) != AfterRows::More)
+        throw Exception(name + ": the PNG picture is damaged (" + reading.message + ")");
+    const std::vector<std::uint8_t> cut = CutAfterRows(data, size, chunks, FilteredRowBytes(h));
+    const std::vector<Chunk> cutChunks = ChunksOf(cut.data(), cut.size());
+    Reading again;
+    again.data = cut.data();
+    again.size = cut.size();
+    again.chunks = &cutChunks;
+    again.header = &h;
+    const PngRead reread(again);
+    if (reread.info == nullptr || !ReadHead(reread))
+        throw Exception(name + ": not a readable PNG picture (" + again.message + ")");
+    if (!ReadRows(reread, again, out.pixels.data(), eachRow, done))
+        throw Exception(name + ": the PNG picture is damaged (" + again.message + ")");
     return out;
 }

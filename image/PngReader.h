@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,16 @@ struct PngPixels {
     std::vector<std::uint32_t> pixels;
 };
 
+// Called with each row of a decoded PNG (its `width` values) once the row is
+// complete, top row first; it may change the values.
+using PngRowVisitor = std::function<void(std::uint32_t* row, std::size_t width)>;
+
 // Decodes any PNG (palette, grey, RGB, with or without alpha, 1 to 16 bits).
 // Throws Exception naming `name` and the fault. Nothing is allocated for the
 // pixels before the header has been checked against `caps` and the
 // compressed data has been found large enough to hold them. The picture is
-// its rows: compressed data that goes on past them is never inflated.
+// its rows: compressed data that goes on past them is not inflated, beyond
+// the few kilobytes that libpng has read ahead. `eachRow`, when given, sees
+// every row before DecodePng returns.
 PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name,
-                    const DecoderCaps& caps = {});
+                    const DecoderCaps& caps = {}, const PngRowVisitor& eachRow = {});

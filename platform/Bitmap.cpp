@@ -2,6 +2,7 @@
 
 #include "platform/ColorMasks.h"
 #include "platform/HexText.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <bit>
@@ -246,8 +247,10 @@ void Bitmap::Create(int width, int height, const PixelFormat& format)
         throw Exception("a bitmap cannot have a negative size");
     if (const std::string problem = format.Problem(); !problem.empty())
         throw Exception("cannot make a bitmap in this format: " + problem);
-    std::vector<TColor> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                               format.Representable(clBlack));
+    std::vector<TColor> pixels;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    ReserveLarge(pixels, count);
+    pixels.assign(count, format.Representable(clBlack));
     Take(width, height, format, std::move(pixels));
 }
 
@@ -275,9 +278,18 @@ void Bitmap::Take(int width, int height, PixelFormat format, std::vector<TColor>
         return;
     for (const TColor entry : format_.palette)
         paletteColors_.push_back(entry & 0x00FFFFFF);
+    ReserveLarge(indices_, pixels_.size());
     indices_.resize(pixels_.size());
-    for (std::size_t i = 0; i < pixels_.size(); ++i)
-        indices_[i] = i > 0 && pixels_[i] == pixels_[i - 1] ? indices_[i - 1] : paletteIndex_.IndexOf(pixels_[i]);
+    // Neighbours mostly repeat a colour, whose index is known then.
+    TColor last = 0;
+    std::uint8_t lastIndex = 0;
+    for (std::size_t i = 0; i < pixels_.size(); ++i) {
+        if (i == 0 || pixels_[i] != last) {
+            last = pixels_[i];
+            lastIndex = paletteIndex_.IndexOf(last);
+        }
+        indices_[i] = lastIndex;
+    }
 }
 
 void Bitmap::Assign(const Bitmap& source)
@@ -287,10 +299,10 @@ void Bitmap::Assign(const Bitmap& source)
     width_ = source.width_;
     height_ = source.height_;
     format_ = source.format_;
-    pixels_ = source.pixels_;
+    CopyLarge(pixels_, source.pixels_);
     store_ = source.store_;
     paletteColors_ = source.paletteColors_;
-    indices_ = source.indices_;
+    CopyLarge(indices_, source.indices_);
     paletteIndex_.Reset(format_.palette);
 }
 

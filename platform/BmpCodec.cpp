@@ -43,6 +43,7 @@
 #include "platform/ColorMasks.h"
 #include "platform/DecoderCaps.h"
 #include "platform/HexText.h"
+#include "platform/HugePages.h"
 #include "platform/InputFile.h"
 
 #include <algorithm>
@@ -463,6 +464,7 @@ void DecodeUncompressed(ByteCursor& in, const Geometry& g, Decoded& out)
         in.Skip(needed);  // reports the shortage
     }
 
+    ReserveLarge(out.pixels, static_cast<std::size_t>(g.width * g.height));
     out.pixels.resize(static_cast<std::size_t>(g.width * g.height));
     const RowDecoder decoder(out.format);
     for (std::int64_t i = 0; i < g.height; ++i) {
@@ -493,9 +495,10 @@ void WalkRle(ByteCursor& in, const Geometry& g, Method method, const std::vector
             pixels[static_cast<std::size_t>((g.height - 1 - row) * g.width + x)] = color;
         ++x;
     };
-    auto index = [&](unsigned i) {
+    // The colour of palette index `i` for the pixel in column `column`.
+    auto index = [&](unsigned i, std::int64_t column) {
         if (i >= palette.size())
-            BadIndex(x, g.height - 1 - row, i, palette.size());
+            BadIndex(column, g.height - 1 - row, i, palette.size());
         return palette[i];
     };
     auto where = [&] { return " in row " + Str(row + 1) + " of " + Str(g.height); };
@@ -508,16 +511,25 @@ void WalkRle(ByteCursor& in, const Geometry& g, Method method, const std::vector
             if (x + count > g.width)
                 Invalid("a run of " + Str(count) + " pixels at column " + Str(x) + where() +
                         " passes the end of the row");
+            // Its colours (two, taken in turn, in RLE4), looked up once.
+            TColor colors[2];
             if (method == Method::Rle24) {
                 const std::uint8_t* bgr = in.Bytes(3);
-                const TColor color = RGBColor(bgr[2], bgr[1], bgr[0]);
-                for (unsigned k = 0; k < count; ++k)
-                    put(color);
+                colors[0] = colors[1] = RGBColor(bgr[2], bgr[1], bgr[0]);
             } else {
                 const std::uint8_t value = in.U8();
-                for (unsigned k = 0; k < count; ++k)
-                    put(index(method == Method::Rle4 ? ((k % 2 == 0) ? value >> 4 : value & 0xFu) : value));
+                colors[0] = index(method == Method::Rle4 ? value >> 4u : value, x);
+                colors[1] = method == Method::Rle8 || count == 1 ? colors[0] : index(value & 0xFu, x + 1);
             }
+            if (pixels != nullptr) {
+                TColor* const at = pixels + static_cast<std::size_t>((g.height - 1 - row) * g.width + x);
+                if (colors[0] == colors[1])
+                    std::fill_n(at, count, colors[0]);
+                else
+                    for (unsigned k = 0; k < count; ++k)
+                        at[k] = colors[k % 2];
+            }
+            x += count;
             continue;
         }
         const std::uint8_t escape = in.U8();
@@ -551,9 +563,9 @@ void WalkRle(ByteCursor& in, const Geometry& g, Method method, const std::vector
                 if (method == Method::Rle24)
                     put(RGBColor(bytes[3 * k + 2], bytes[3 * k + 1], bytes[3 * k]));
                 else if (method == Method::Rle4)
-                    put(index((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0xFu));
+                    put(index((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0xFu, x));
                 else
-                    put(index(bytes[k]));
+                    put(index(bytes[k], x));
             }
             if (size % 2 != 0)
                 in.Skip(1);
@@ -568,6 +580,7 @@ void DecodeRle(ByteCursor& in, const Geometry& g, Method method, Decoded& out)
     ByteCursor check = in;
     WalkRle(check, g, method, out.format.palette, nullptr);
     const std::vector<TColor>& palette = out.format.palette;
+    ReserveLarge(out.pixels, static_cast<std::size_t>(g.width * g.height));
     out.pixels.assign(static_cast<std::size_t>(g.width * g.height), palette.empty() ? clBlack : palette[0]);
     WalkRle(in, g, method, palette, out.pixels.data());
 }

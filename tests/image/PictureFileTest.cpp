@@ -262,6 +262,18 @@ INSTANTIATE_TEST_SUITE_P(Files, PngDataPastItsRows,
                                            PastRowsCase{"png_rows.png", "png_rows_then_bad_chunk.png"},
                                            PastRowsCase{"png_interlaced.png", "png_interlaced_then_no_end.png"}));
 
+// Each pass of an interlaced picture lands in its own pixels, also with
+// 16-bit channels, which are scaled down to the 8-bit ones they were made of.
+TEST(LoadPictureFile, interlaced_16_bit_png_reads_as_its_8_bit_twin)
+{
+    Bitmap eight;
+    LoadPictureFile(eight, Hostile("png_interlaced.png"));
+    Bitmap sixteen;
+    LoadPictureFile(sixteen, Hostile("png_interlaced16.png"));
+    ASSERT_EQ(sixteen.Width(), 5);
+    EXPECT_EQ(sixteen.Pixels(), eight.Pixels());
+}
+
 // The header alone: kind and size, with the checks of a full read.
 struct HeaderCase {
     const char* name;

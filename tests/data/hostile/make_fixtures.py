@@ -104,3 +104,11 @@ def interlaced(idat):
 
 write('png_interlaced.png', interlaced(zlib.compress(passes, 9)))
 write('png_interlaced_then_no_end.png', interlaced(deflate(passes + bytes(1000), zlib.Z_SYNC_FLUSH)))
+
+# The interlaced 5 x 5 picture again in 16-bit channels, each value v stored
+# as v * 257, which scales back to v exactly.
+passes16 = b''.join(b'\x00' + b''.join(struct.pack('>HHH', *(257 * c for c in colour(x, y))) for x in range(x0, 5, dx))
+                    for (x0, y0, dx, dy) in adam7 for y in range(y0, 5, dy) if x0 < 5)
+ihdr16 = struct.pack('>IIBBBBB', 5, 5, 16, 2, 0, 0, 1)
+write('png_interlaced16.png',
+      b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr16) + chunk(b'IDAT', zlib.compress(passes16, 9)) + chunk(b'IEND', b''))
