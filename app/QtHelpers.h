@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 
+#include <climits>
 #include <functional>
 #include <optional>
 #include <string>
@@ -82,5 +83,7 @@ QGroupBox* NewGroupBox(const QString& title, QWidget* parent);
 void SetBackground(QWidget* widget, const QColor& color);
 
 QColor ToQColor(TColor color);
-// The bitmap's pixels in a Qt image of the same size.
-QImage ToQImage(const Bitmap& bitmap);
+// The bitmap's pixels in a Qt image: its top-left corner of at most `most`
+// pixels (all of it by default), which is all that a control of that size
+// shows of a larger picture.
+QImage ToQImage(const Bitmap& bitmap, QSize most = QSize(INT_MAX, INT_MAX));

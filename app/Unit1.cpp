@@ -339,7 +339,9 @@ void TForm1::ShowBackground()
 
 void TForm1::ShowPicture()
 {
-    Image1->setPixmap(QPixmap::fromImage(ToQImage(engine.workBitmap)));
+    // The control shows the picture's top-left corner, clipped to its size:
+    // of a large picture only that part is made into a pixmap.
+    Image1->setPixmap(QPixmap::fromImage(ToQImage(engine.workBitmap, Image1->size())));
     emit pictureShown();
 }
 

@@ -91,7 +91,7 @@ QImage Shown(TForm1* form)
 
 bool Shows(TForm1* form, const Bitmap& bitmap)
 {
-    return Shown(form) == ToQImage(bitmap);
+    return Shown(form) == ToQImage(bitmap, form->Image1->size());
 }
 
 // The text in the file dialog's name box.
@@ -491,6 +491,8 @@ private slots:
         QCOMPARE(IsRed(f->Label_Pixcnt), countRed);
         QCOMPARE(FontColor(f->Label_Pixcnt), countRed ? QColor(255, 0, 0) : WindowText());
         QCOMPARE(f->Run1->isEnabled(), runEnabled);
+        // The control shows the top-left corner of a larger picture, and only that is drawn.
+        QCOMPARE(Shown(f).size(), QSize(std::min(width, 192), std::min(height, 192)));
         QVERIFY(Shows(f, form()->engine.workBitmap));
         QVERIFY(SamePixels(form()->engine.pristineBitmap, form()->engine.workBitmap));
     }
