@@ -291,7 +291,7 @@ void TForm1::OpenPicture(const std::string& fileName)
     // The picture and its copy go to bitmaps of their own first: a file that
     // cannot be read leaves the loaded picture, its facts and the frame base
     // path as they were.
-    const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName);
+    const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName, WindowLoadBounds());
     frameBasePath = FrameBasePathOf(fileName);
     pictureFolder_ = QFile::encodeName(QFileInfo(QFile::decodeName(fileName.c_str())).absolutePath()).toStdString();
     OutputFolder->setEnabled(true);

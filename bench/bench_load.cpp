@@ -1,4 +1,4 @@
-// Loading picture files as the window does (any picture within the decoder
+// Loading picture files as the window does (any picture within the window's
 // caps) and as the renderer does (refused from its header over 192 x 192,
 // files of at most 8 MiB), one benchmark each per file named on the command
 // line: bench/load_hostile.sh names crafted files of at most 8 MiB, each of
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string path = argv[i];
         const std::string name = std::filesystem::path(path).filename().string();
-        benchmark::RegisterBenchmark(("window/" + name).c_str(), Load, path, LoadBounds{})
+        benchmark::RegisterBenchmark(("window/" + name).c_str(), Load, path, WindowLoadBounds())
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         benchmark::RegisterBenchmark(("renderer/" + name).c_str(), Load, path, renderer)

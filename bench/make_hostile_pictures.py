@@ -8,9 +8,13 @@ than a picture that may run. They are made here, not kept in the repository.
   bmp_header_60000.bmp    a 54-byte header of 60000 x 60000
   png_header_60000.png    a PNG header of 60000 x 60000
   rle4_tall.bmp           174 bytes of RLE4 claiming 4223 x 10560
-  rle8_runs_at_caps.bmp   32768 x 2048 (64 Mi pixels), every row in runs
+  rle8_runs_at_caps.bmp   32768 x 2048 (64 Mi pixels, the decoders' caps),
+                          every row in runs
   png_grey1_8192.png      8192 x 8192 one-bit grey, all zero
   png_rgba_8192.png       8192 x 8192 RGBA, every row the same stripes
+and the last three again at the window's caps (32 Mi pixels), the largest
+pictures the window loads: rle8_runs_at_window_caps.bmp (32768 x 1024),
+png_grey1_8192x4096.png and png_rgba_8192x4096.png.
 """
 import os
 import struct
@@ -112,14 +116,18 @@ def main(folder):
     sixteen = [(17 * i, 255 - 17 * i, (97 * i) % 256) for i in range(16)]
     write('rle4_tall.bmp', bmp(4223, 10560, 4, 2, sixteen, rle4))
     row = b''.join(bytes((255, i % 2)) for i in range(128)) + b'\x80\x01' + b'\x00\x00'
-    write('rle8_runs_at_caps.bmp', bmp(32768, 2048, 8, 1, [(0, 0, 0), (255, 255, 255)], row * 2048 + b'\x00\x01'))
-    grey = zlib.compressobj(6)
-    grey_rows = bytes(1 + 8192 // 8) * 1024
-    write('png_grey1_8192.png', png(8192, 8192, 1, 0, b''.join(grey.compress(grey_rows) for _ in range(8)) + grey.flush()))
-    # Every row the same stripes of 64 colours, so that deflate finds them.
-    stripes = b'\x00' + b''.join(bytes((4 * (x % 64), 255 - 4 * (x % 64), x % 7, 255)) for x in range(8192))
-    rgba = zlib.compressobj(6)
-    write('png_rgba_8192.png', png(8192, 8192, 8, 6, b''.join(rgba.compress(stripes * 256) for _ in range(32)) + rgba.flush()))
+    for name, height in (('rle8_runs_at_caps.bmp', 2048), ('rle8_runs_at_window_caps.bmp', 1024)):
+        write(name, bmp(32768, height, 8, 1, [(0, 0, 0), (255, 255, 255)], row * height + b'\x00\x01'))
+    for suffix, height in (('8192', 8192), ('8192x4096', 4096)):
+        grey = zlib.compressobj(6)
+        grey_rows = bytes(1 + 8192 // 8) * 1024
+        write('png_grey1_%s.png' % suffix,
+              png(8192, height, 1, 0, b''.join(grey.compress(grey_rows) for _ in range(height // 1024)) + grey.flush()))
+        # Every row the same stripes of 64 colours, so that deflate finds them.
+        stripes = b'\x00' + b''.join(bytes((4 * (x % 64), 255 - 4 * (x % 64), x % 7, 255)) for x in range(8192))
+        rgba = zlib.compressobj(6)
+        write('png_rgba_%s.png' % suffix,
+              png(8192, height, 8, 6, b''.join(rgba.compress(stripes * 256) for _ in range(height // 256)) + rgba.flush()))
 
 
 if __name__ == '__main__':

@@ -39,6 +39,14 @@ struct LoadBounds {
     DecoderCaps caps;
 };
 
+// How the window loads: pictures of any size within WindowCaps.
+inline LoadBounds WindowLoadBounds()
+{
+    LoadBounds bounds;
+    bounds.caps = WindowCaps;
+    return bounds;
+}
+
 // "it is 200x100 pixels, larger than 192x192": the words for a picture wider
 // or taller than `maxSide`.
 std::string LargerThan(std::int64_t width, std::int64_t height, std::int64_t maxSide);

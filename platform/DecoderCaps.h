@@ -20,6 +20,12 @@ struct DecoderCaps {
     std::string Refusal(std::int64_t width, std::int64_t height) const;
 };
 
+// What the window loads: any picture of which it can show a corner and in
+// which a background may be picked, up to 128 MiB of colour values, so that
+// loading any file takes well under a second and the picture and its copy
+// take 256 MiB at most.
+inline constexpr DecoderCaps WindowCaps{.maxPixels = std::uint64_t{32} << 20};
+
 // A file larger than this cannot hold a picture within the default caps (plus
 // a colour profile or a gap); the readers refuse it without reading it.
 inline constexpr std::uint64_t MaxDecodedFileBytes = std::uint64_t{512} << 20;

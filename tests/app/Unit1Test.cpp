@@ -520,15 +520,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("missing file") << QByteArray() << false;
-        QTest::newRow("not a bitmap") << QByteArray("hello, world") << true;
-        QTest::newRow("cut short") << QByteArray("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16) << true;
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing file") << QByteArray() << false << QString();
+        QTest::newRow("not a bitmap") << QByteArray("hello, world") << true << QString();
+        QTest::newRow("cut short") << QByteArray("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16) << true
+                                   << QString();
+        // A header of 8192 x 4097 pixels, over what the window loads, judged before any pixel is read.
+        QByteArray header("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\0\x20\0\0\x01\x10\0\0\x01\0\x18\0", 32);
+        header.append(22, '\0');
+        QTest::newRow("over the window's size") << header << true
+                                                << QStringLiteral("8192 x 4097 pixels, over the 128 MiB of pixels");
     }
 
     void failed_load_changes_nothing()
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, exists);
+        QFETCH(QString, said);
         Load(Write("good.bmp", 6, 5, 7));
         const QStringList before = Snapshot();
         const QString bad = folder_.path() + "/bad.bmp";
@@ -543,6 +551,7 @@ private slots:
         QCOMPARE(shown_.size(), 1);
         QVERIFY2(shown_.front().startsWith(QStringLiteral("ぽにゃらん|")), qPrintable(shown_.front()));
         QVERIFY2(shown_.front().contains(QStringLiteral("bad.bmp")), qPrintable(shown_.front()));
+        QVERIFY2(shown_.front().contains(said), qPrintable(shown_.front()));
     }
 
     void picture_named_at_start_loads_like_load()
