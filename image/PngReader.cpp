@@ -1,4 +1,5 @@
 #include "image/PngReader.h"
+#include "image/PngStructs.h"
 
 #include "platform/Exception.h"
 #include "platform/HugePages.h"
@@ -352,22 +353,15 @@ void Keep(Reading& reading, const char* message)
 // Warnings change nothing that is read.
 void OnWarning(png_structp, png_const_charp) {}
 
-// A libpng read struct and its info struct, freed on every path out.
-struct PngRead {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    explicit PngRead(Reading& reading)
-        : png(png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, OnError, OnWarning)),
-          info(png != nullptr ? png_create_info_struct(png) : nullptr)
+// A libpng read of `reading`'s bytes.
+struct PngRead : PngStructs<PngWay::Read> {
+    explicit PngRead(Reading& reading) : PngStructs(&reading, OnError, OnWarning)
     {
         if (png != nullptr)
             png_set_read_fn(png, &reading, ReadData);
-        if (info == nullptr)
+        if (!Made())
             Keep(reading, "png_image_read: out of memory");
     }
-    ~PngRead() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
-    PngRead(const PngRead&) = delete;
-    PngRead& operator=(const PngRead&) = delete;
 };
 
 // Runs `step`, a run of libpng calls; false when libpng reported an error.

@@ -1,4 +1,5 @@
 #include "outputs/PngFile.h"
+#include "image/PngStructs.h"
 
 #include "platform/Exception.h"
 
@@ -39,24 +40,14 @@ void Flush(png_structp) {}
 
 void Warn(png_structp, png_const_charp) {}
 
-// Frees libpng's write state on every path out.
-struct PngWrite {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    explicit PngWrite(PngSink& sink)
+// A libpng write into `sink`.
+struct PngWrite : PngStructs<PngWay::Write> {
+    explicit PngWrite(PngSink& sink) : PngStructs(&sink, Fail, Warn)
     {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, Fail, Warn);
-        if (png != nullptr)
-            info = png_create_info_struct(png);
-        if (png == nullptr || info == nullptr) {
-            png_destroy_write_struct(&png, &info);
+        if (!Made())
             throw Exception("cannot encode a PNG picture: out of memory");
-        }
         png_set_write_fn(png, &sink, Append, Flush);
     }
-    ~PngWrite() { png_destroy_write_struct(&png, &info); }
-    PngWrite(const PngWrite&) = delete;
-    PngWrite& operator=(const PngWrite&) = delete;
 };
 
 // The picture's form in the file.
