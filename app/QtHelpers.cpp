@@ -118,7 +118,10 @@ private:
 class FixedSize : public QObject {
 public:
     FixedSize(QMainWindow* window, QSize outer, QSize client)
-        : QObject(window), window_(window), outer_(outer), client_(client)
+        : QObject(window),
+          window_(window),
+          outer_(outer),
+          client_(client)
     {
     }
 
@@ -153,10 +156,14 @@ private:
 // The structure events that Qt asks the X server for on its windows include
 // the notice of their destruction; this filter passes it on and lets Qt
 // carry on.
-class DestroyedWindowFilter : public QObject, public QAbstractNativeEventFilter {
+class DestroyedWindowFilter
+    : public QObject
+    , public QAbstractNativeEventFilter {
 public:
     DestroyedWindowFilter(QWidget* window, std::function<void()> destroyed)
-        : QObject(window), window_(window), destroyed_(std::move(destroyed))
+        : QObject(window),
+          window_(window),
+          destroyed_(std::move(destroyed))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -187,7 +194,9 @@ private:
 class OnScreenWait : public QObject {
 public:
     OnScreenWait(QWidget* window, std::function<void()> handler)
-        : QObject(window), window_(window), handler_(std::move(handler))
+        : QObject(window),
+          window_(window),
+          handler_(std::move(handler))
     {
         window->installEventFilter(this);
         Watch();
@@ -369,21 +378,22 @@ void OpenFolder(QWidget* parent, const QString& folder)
     auto* launcher = new QProcess;
     launcher->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     QObject::connect(launcher, &QProcess::finished, launcher, &QObject::deleteLater);
-    QObject::connect(launcher, &QProcess::errorOccurred, parent, [parent, launcher, shown](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        launcher->deleteLater();
-        ShowErrorBox(parent, shown + "the desktop's launcher " + launcherName + " is not installed");
-    });
-    QObject::connect(launcher, &QProcess::finished, parent,
-                     [parent, launcher, shown](int status, QProcess::ExitStatus exit) {
-                         if (exit == QProcess::NormalExit && status == 0)
+    QObject::connect(launcher, &QProcess::errorOccurred, parent,
+                     [parent, launcher, shown](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
                              return;
-                         const QString reason = QString::fromLocal8Bit(launcher->readAllStandardError()).trimmed();
-                         ShowErrorBox(parent, shown + (reason.isEmpty() ? launcherName + " ended with status " +
-                                                                               QString::number(status)
-                                                                         : reason));
+                         launcher->deleteLater();
+                         ShowErrorBox(parent, shown + "the desktop's launcher " + launcherName + " is not installed");
                      });
+    QObject::connect(
+        launcher, &QProcess::finished, parent, [parent, launcher, shown](int status, QProcess::ExitStatus exit) {
+            if (exit == QProcess::NormalExit && status == 0)
+                return;
+            const QString reason = QString::fromLocal8Bit(launcher->readAllStandardError()).trimmed();
+            ShowErrorBox(
+                parent,
+                shown + (reason.isEmpty() ? launcherName + " ended with status " + QString::number(status) : reason));
+        });
     launcher->start(launcherName, {folder});
 }
 

@@ -276,8 +276,7 @@ void TForm1::load1Click()
 {
     OpenDialog1->setDefaultSuffix(QStringLiteral("BMP"));
     // The folder first: the name below is taken relative to it.
-    OpenDialog1->setDirectory(pictureFolder_.empty() ? QDir::currentPath()
-                                                     : QFile::decodeName(pictureFolder_.c_str()));
+    OpenDialog1->setDirectory(pictureFolder_.empty() ? QDir::currentPath() : QFile::decodeName(pictureFolder_.c_str()));
     OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().front());
     // The filters limit the listing; the wildcard in the name box stays as
     // text there until the user types over it.
@@ -304,8 +303,7 @@ void TForm1::OpenPicture(const std::string& fileName)
     SetCaption(Label_y, QString::number(engine.imageHeight));
 
     // A PNG's transparent pixels are its background; else the bottom-right pixel.
-    const PictureAnalysis analysis =
-        AnalysePicture(engine.workBitmap, DefaultBackgroundPixel(engine.workBitmap, info));
+    const PictureAnalysis analysis = AnalysePicture(engine.workBitmap, DefaultBackgroundPixel(engine.workBitmap, info));
     SetFontColor(Label_x, analysis.verdict.widthTooLarge);
     SetFontColor(Label_y, analysis.verdict.heightTooLarge);
     ShowAnalysis(analysis);

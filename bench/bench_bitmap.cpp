@@ -35,8 +35,9 @@ void Paint(Bitmap& bitmap, int bits)
     bitmap.Create(kSide, kSide, FormatOf(bits));
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
-            bitmap.Canvas().Pixels(x, y, RGBColor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                                  static_cast<std::uint8_t>(x ^ y)));
+            bitmap.Canvas().Pixels(
+                x, y,
+                RGBColor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x ^ y)));
 }
 
 void BM_LoadFromMemory(benchmark::State& state)
@@ -69,9 +70,8 @@ void BM_SaveToFile(benchmark::State& state)
 {
     Bitmap bitmap;
     Paint(bitmap, static_cast<int>(state.range(0)));
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ponyaran-bench-" + std::to_string(::getpid()) + ".bmp"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ponyaran-bench-" + std::to_string(::getpid()) + ".bmp")).string();
     for (auto _ : state)
         bitmap.SaveToFile(path);
     std::filesystem::remove(path);
@@ -106,8 +106,8 @@ void FloorWrite(const std::string& folder, const std::string& path, const std::v
 {
     const std::string temp = folder + "/.floor.tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0)
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::close(fd) != 0 ||
+        ::rename(temp.c_str(), path.c_str()) != 0)
         throw std::runtime_error(path + ": the floor's write failed");
 }
 
@@ -149,8 +149,14 @@ void WriteFrames(benchmark::State& state)
     std::filesystem::remove_all(folder);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-void BM_WriteFreshFrames(benchmark::State& state) { WriteFrames<true>(state); }
-void BM_ReplaceFrames(benchmark::State& state) { WriteFrames<false>(state); }
+void BM_WriteFreshFrames(benchmark::State& state)
+{
+    WriteFrames<true>(state);
+}
+void BM_ReplaceFrames(benchmark::State& state)
+{
+    WriteFrames<false>(state);
+}
 BENCHMARK(BM_WriteFreshFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

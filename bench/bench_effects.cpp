@@ -18,7 +18,8 @@ void LoadPicture(Engine& engine)
         b->Create(64, 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
-                b->Canvas().Pixels(x, y, RGBColor(static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4), 90));
+                b->Canvas().Pixels(x, y,
+                                   RGBColor(static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4), 90));
     }
     engine.imageWidth = 64;
     engine.imageHeight = 64;
@@ -52,6 +53,6 @@ BENCHMARK_CAPTURE(BM_Run, weather_left, EffectKind::WeatherLeft, 1)->Unit(benchm
 BENCHMARK_CAPTURE(BM_Run, antlion, EffectKind::Antlion, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Run, burst, EffectKind::Burst, 1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

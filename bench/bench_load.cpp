@@ -32,7 +32,7 @@ void Load(benchmark::State& state, const std::string& path, const LoadBounds& bo
     state.SetLabel(outcome.substr(0, 60));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -9,7 +9,10 @@
 
 namespace {
 
-void AgeOnly(Particle& p, Engine& engine) { AgeParticle(p, engine); }
+void AgeOnly(Particle& p, Engine& engine)
+{
+    AgeParticle(p, engine);
+}
 
 void FillPool(Engine& engine)
 {
@@ -51,6 +54,6 @@ void BM_StepParticles(benchmark::State& state)
 }
 BENCHMARK(BM_StepParticles);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -50,8 +50,9 @@ int main(int argc, char* argv[])
         picture.Create(width, height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                picture.Canvas().Pixels(x, y, RGBColor(static_cast<std::uint8_t>(x * 255 / width), 80,
-                                                       static_cast<std::uint8_t>(y * 255 / height)));
+                picture.Canvas().Pixels(x, y,
+                                        RGBColor(static_cast<std::uint8_t>(x * 255 / width), 80,
+                                                 static_cast<std::uint8_t>(y * 255 / height)));
         picture.Canvas().Pixels(width - 1, height - 1, clWhite);
         picture.SaveToFile(path);
     }

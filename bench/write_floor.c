@@ -30,8 +30,7 @@ int main(int argc, char** argv)
     for (int i = 3; i < argc; ++i) {
         snprintf(name, sizeof name, "%s/%s", argv[2], argv[i]);
         int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 || write(fd, bytes, (size_t)st.st_size) != st.st_size || close(fd) != 0 ||
-            rename(temp, name) != 0)
+        if (fd < 0 || write(fd, bytes, (size_t)st.st_size) != st.st_size || close(fd) != 0 || rename(temp, name) != 0)
             return perror(name), 1;
     }
     free(bytes);

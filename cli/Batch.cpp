@@ -38,11 +38,12 @@ std::string LinkedFile(const std::string& picture)
     std::error_code error;
     if (!std::filesystem::is_symlink(picture, error))
         return {};
-    const std::filesystem::path file = std::filesystem::weakly_canonical(std::filesystem::absolute(picture, error), error);
+    const std::filesystem::path file =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(picture, error), error);
     return error ? std::string() : file.string();
 }
 
-} // namespace
+}  // namespace
 
 CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest& request)
 {
@@ -97,8 +98,7 @@ CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest&
     return plan;
 }
 
-void RenderBatch(const std::vector<std::string>& pictures, const RenderRequest& request, const CallPlan& plan,
-                 int jobs,
+void RenderBatch(const std::vector<std::string>& pictures, const RenderRequest& request, const CallPlan& plan, int jobs,
                  const std::function<void(std::size_t index, const PictureOutcome&)>& report,
                  const std::function<void(std::size_t finished)>& done)
 {
@@ -110,8 +110,8 @@ void RenderBatch(const std::vector<std::string>& pictures, const RenderRequest& 
 
     const auto work = [&] {
         for (std::size_t i = next++; i < pictures.size(); i = next++) {
-            PictureOutcome outcome = plan.refusals[i].empty() ? RenderPicture(pictures[i], request)
-                                                              : Refused(pictures[i], plan.refusals[i]);
+            PictureOutcome outcome =
+                plan.refusals[i].empty() ? RenderPicture(pictures[i], request) : Refused(pictures[i], plan.refusals[i]);
             {
                 const std::lock_guard<std::mutex> guard(lock);
                 outcomes[i] = std::move(outcome);

@@ -28,6 +28,6 @@ CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest&
 // soon as it and every picture before it are done. A picture with a refusal
 // in `plan` is not started; its outcome is the refusal. `done` is told how
 // many pictures are finished, in any order, for a progress count.
-void RenderBatch(const std::vector<std::string>& pictures, const RenderRequest& request, const CallPlan& plan,
-                 int jobs, const std::function<void(std::size_t index, const PictureOutcome&)>& report,
+void RenderBatch(const std::vector<std::string>& pictures, const RenderRequest& request, const CallPlan& plan, int jobs,
+                 const std::function<void(std::size_t index, const PictureOutcome&)>& report,
                  const std::function<void(std::size_t finished)>& done = {});

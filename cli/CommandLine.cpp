@@ -29,8 +29,12 @@ std::string Description()
     return "Turns every pixel of each PICTURE (a BMP or PNG picture) that differs from\n"
            "the background colour into a particle, runs the effect and writes the frames\n"
            "as BASE_000.bmp, BASE_001.bmp, ... exactly as the ponyaran window writes them\n"
-           "in its first run after start-up. A picture may run when it is at most " + side + "x" + side + "\n"
-           "pixels with 1 to " + std::to_string(MaxForegroundPixels) + " foreground pixels. The fully transparent pixels of a PNG\n"
+           "in its first run after start-up. A picture may run when it is at most " +
+           side + "x" + side +
+           "\n"
+           "pixels with 1 to " +
+           std::to_string(MaxForegroundPixels) +
+           " foreground pixels. The fully transparent pixels of a PNG\n"
            "picture are its background. Several pictures are rendered at once, each as a\n"
            "fresh start of the program would render it.\n";
 }
@@ -43,11 +47,14 @@ std::string Footer()
     const OutputKind png = OutputKind::Png;
     const int last = MaxSteps - 1;
     return "\nframe names: BASE, \"_\", three digits, the extension. The BMP series counts\n"
-           "in upper-case hexadecimal, exactly as the window numbers it: " + up(bmp, 0) + " ... " + up(bmp, 9) + ", " +
-           up(bmp, 10) + "\n... " + up(bmp, 15) + ", " + up(bmp, 16) + " ... counting up, or " + down(bmp, 0) + ", " +
-           down(bmp, 1) + " ... " + down(bmp, last) + " counting down (--order\ndesc). The PNG series counts in decimal, so that %03d patterns read every\n"
-           "frame: " + up(png, 0) + " ... " + up(png, 9) + ", " + up(png, 10) + " ... " + up(png, last) +
-           " counting up, or " + down(png, 0) + " ... " + down(png, last) + " counting down.\n"
+           "in upper-case hexadecimal, exactly as the window numbers it: " +
+           up(bmp, 0) + " ... " + up(bmp, 9) + ", " + up(bmp, 10) + "\n... " + up(bmp, 15) + ", " + up(bmp, 16) +
+           " ... counting up, or " + down(bmp, 0) + ", " + down(bmp, 1) + " ... " + down(bmp, last) +
+           " counting down (--order\ndesc). The PNG series counts in decimal, so that %03d patterns read every\n"
+           "frame: " +
+           up(png, 0) + " ... " + up(png, 9) + ", " + up(png, 10) + " ... " + up(png, last) + " counting up, or " +
+           down(png, 0) + " ... " + down(png, last) +
+           " counting down.\n"
            "A run names what an earlier, longer run of the same base left behind, and\n"
            "--clean removes exactly those frames.\n"
            "\n"
@@ -68,7 +75,9 @@ std::string RateHelp()
     static_assert(MaxSamplingRate - MinSamplingRate < static_cast<int>(everyNth.size()));
     std::string text = "sampling slider position: ";
     for (int rate = MaxSamplingRate; rate >= MinSamplingRate; --rate)
-        text += std::string(rate == MaxSamplingRate ? "" : rate == MaxSamplingRate - 1 ? ",\n" : ", ") +
+        text += std::string(rate == MaxSamplingRate       ? ""
+                            : rate == MaxSamplingRate - 1 ? ",\n"
+                                                          : ", ") +
                 std::to_string(rate) + (rate == MaxSamplingRate ? " writes " : " ") +
                 everyNth[static_cast<std::size_t>(MaxSamplingRate - rate)];
     return text;
@@ -211,7 +220,7 @@ std::optional<AnimationOptions> ParseGifAlpha(const std::string& text, Animation
     return options;
 }
 
-} // namespace
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv)
 {
@@ -254,23 +263,28 @@ CommandLine ParseCommandLine(int argc, char** argv)
                        NumberOf(OutputKind::Png, 0, FrameOrder::Descending) + " (PNG)")
         ->check(CLI::IsMember({"asc", "desc"}))
         ->capture_default_str();
-    app.add_option("--bg", bg, "take the background colour from pixel X,Y; default the\nbottom-right pixel (a PNG's transparent pixels when\nit has any)")
+    app.add_option(
+           "--bg", bg,
+           "take the background colour from pixel X,Y; default the\nbottom-right pixel (a PNG's transparent pixels when\nit has any)")
         ->type_name("X,Y");
-    app.add_option("-o,--out", line.request.out,
-                   "frame base path; default PICTURE less its last four\ncharacters. A folder (ending in / or existing) takes\nthe frames of every picture under its own name");
+    app.add_option(
+        "-o,--out", line.request.out,
+        "frame base path; default PICTURE less its last four\ncharacters. A folder (ending in / or existing) takes\nthe frames of every picture under its own name");
     // One value, so that the pictures after it stay pictures.
     app.add_option("-f,--format", formats, FormatHelp())
         ->delimiter(',')
         ->allow_extra_args(false)
         ->check(CLI::IsMember(formatWords))
         ->capture_default_str();
-    app.add_option("--scale", animation.scale,
-                   "enlarge the PNG frames, GIF, WebP and sheet N times,\neach pixel an N x N block (never the BMP series)")
+    app.add_option(
+           "--scale", animation.scale,
+           "enlarge the PNG frames, GIF, WebP and sheet N times,\neach pixel an N x N block (never the BMP series)")
         ->type_name("N")
         ->check(CLI::Range(AnimationOptions::MinScale, AnimationOptions::MaxScale))
         ->capture_default_str();
-    app.add_option("--delay", animation.delayMs,
-                   "milliseconds per frame in the GIF, WebP and sheet; the\nGIF keeps hundredths of a second, so its times are\nrounded to the nearest 10 ms")
+    app.add_option(
+           "--delay", animation.delayMs,
+           "milliseconds per frame in the GIF, WebP and sheet; the\nGIF keeps hundredths of a second, so its times are\nrounded to the nearest 10 ms")
         ->type_name("MS")
         ->check(CLI::Range(AnimationOptions::MinDelayMs, AnimationOptions::MaxDelayMs))
         ->capture_default_str();
@@ -296,13 +310,15 @@ CommandLine ParseCommandLine(int argc, char** argv)
             },
             "dither|threshold|matte:RRGGBB"))
         ->capture_default_str();
-    app.add_option("--frame-name", line.request.sheet.frameName,
-                   "the sheet's frame names: {title} the picture's name\nless its extension, {frame} 0, 1, ... in decimal,\n{extension} the picture's extension")
+    app.add_option(
+           "--frame-name", line.request.sheet.frameName,
+           "the sheet's frame names: {title} the picture's name\nless its extension, {frame} 0, 1, ... in decimal,\n{extension} the picture's extension")
         ->type_name("FORMAT")
         ->check(CLI::Validator([](std::string& format) { return FrameNameProblem(format); }, "", "frame name"))
         ->capture_default_str();
-    app.add_option("--sheet-data", sheetData,
-                   "how the sheet's data lists the frames: hash, an\nobject keyed by name, or array, a list of frames\neach with its filename")
+    app.add_option(
+           "--sheet-data", sheetData,
+           "how the sheet's data lists the frames: hash, an\nobject keyed by name, or array, a list of frames\neach with its filename")
         ->check(CLI::IsMember({"hash", "array"}))
         ->capture_default_str();
     app.add_option("--sheet-padding", line.request.sheet.padding,
@@ -312,19 +328,22 @@ CommandLine ParseCommandLine(int argc, char** argv)
         ->capture_default_str();
     app.add_flag("--sheet-extrude", line.request.sheet.extrude,
                  "repeat each frame's edge pixels once around it on the\nsheet, against bleeding when engines filter");
-    app.add_option("--run", line.request.run,
-                   "write the N-th run after start-up: N-1 runs without\noutput come first, as repeated runs in the window\ndraw on one random stream")
+    app.add_option(
+           "--run", line.request.run,
+           "write the N-th run after start-up: N-1 runs without\noutput come first, as repeated runs in the window\ndraw on one random stream")
         ->check(CLI::Range(1, MaxRunNumber))
         ->capture_default_str();
     app.add_option("-j,--jobs", line.jobs, "pictures rendered at once; default the number of processors")
         ->check(CLI::Range(1, MaxJobs));
     app.add_flag("--sync", line.request.sync,
                  "make every written file durable (on the disk, safe from\na power loss) before exiting 0");
-    app.add_flag("--clean", line.request.clean,
-                 "remove the older frames that an earlier, longer run\nof the same base left: BASE_NNN (a frame number in\neither numbering) with an extension that this run\nwrites, nothing else");
+    app.add_flag(
+        "--clean", line.request.clean,
+        "remove the older frames that an earlier, longer run\nof the same base left: BASE_NNN (a frame number in\neither numbering) with an extension that this run\nwrites, nothing else");
     CLI::Option* quiet = app.add_flag("-q,--quiet", line.quiet, "print nothing but errors");
-    app.add_flag("--json", line.json,
-                 "print one JSON object per picture on one line\ninstead of the summary: picture, size, background,\nparticles, steps, frames, the files written by kind,\nthe older frames")
+    app.add_flag(
+           "--json", line.json,
+           "print one JSON object per picture on one line\ninstead of the summary: picture, size, background,\nparticles, steps, frames, the files written by kind,\nthe older frames")
         ->excludes(quiet);
 
     try {
@@ -338,8 +357,9 @@ CommandLine ParseCommandLine(int argc, char** argv)
         // it is most likely a picture whose name starts with '-'.
         for (const std::string& arg : app.remaining())
             if (arg.size() > 1 && arg[0] == '-')
-                throw UsageProblem(arg + " is not an option; for a picture whose name starts with '-', write -- before it or ./" +
-                                   arg);
+                throw UsageProblem(
+                    arg + " is not an option; for a picture whose name starts with '-', write -- before it or ./" +
+                    arg);
         throw UsageProblem(e.what());
     }
 

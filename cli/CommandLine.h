@@ -15,7 +15,7 @@ struct CommandLine {
     RenderRequest request;
     int jobs = 1;
     bool quiet = false;
-    bool json = false;  // one JSON object per picture on stdout instead of the summary line
+    bool json = false;                  // one JSON object per picture on stdout instead of the summary line
     std::vector<std::string> warnings;  // settings that work but may not do what the user expects
 };
 

@@ -17,16 +17,25 @@
 
 namespace {
 
-std::string Plural(long n, const std::string& word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+std::string Plural(long n, const std::string& word)
+{
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
 
-PictureOutcome Failure(int status, std::string message) { return {status, {}, {}, {}, std::move(message)}; }
+PictureOutcome Failure(int status, std::string message)
+{
+    return {status, {}, {}, {}, std::move(message)};
+}
 
 using Json = nlohmann::ordered_json;
 
 // One line of JSON. File names need not be UTF-8; their stray bytes become
 // U+FFFD. Every character outside printable ASCII is escaped, so that the
 // line is safe on a terminal as it is.
-std::string JsonLine(const Json& doc) { return doc.dump(-1, ' ', true, Json::error_handler_t::replace); }
+std::string JsonLine(const Json& doc)
+{
+    return doc.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
 
 // A failed picture's outcome with its JSON line: the picture, the status, the error.
 PictureOutcome WithFailureJson(const std::string& picture, PictureOutcome outcome)
@@ -184,8 +193,7 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
         const PictureAnalysis analysis = AnalysePicture(engine->workBitmap, from);
         engine->bgColor = analysis.bgColor;
         if (!analysis.verdict.runEnabled)
-            return Failure(ExitMayNotRun,
-                           picture + ": may not run: " + MayNotRunReason(engine->workBitmap, analysis));
+            return Failure(ExitMayNotRun, picture + ": may not run: " + MayNotRunReason(engine->workBitmap, analysis));
 
         RunOutputs outputs;
         outputs.basePath = FrameBaseFor(picture, request.out);
@@ -223,8 +231,8 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
             return Failure(ExitFailure, e.what());
         }
 
-        Finished finished{picture, *engine, analysis.count, report.result, report.written, madeFolder, report.older,
-                          report.removed};
+        Finished finished{picture,        *engine,    analysis.count, report.result,
+                          report.written, madeFolder, report.older,   report.removed};
         return {ExitOk, Summary(finished), JsonOf(finished), OlderFramesNote(finished), {}};
     } catch (const std::bad_alloc&) {
         return Failure(ExitFailure, picture + ": not enough memory to render the picture");
@@ -233,7 +241,7 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
     }
 }
 
-} // namespace
+}  // namespace
 
 PictureOutcome Refused(const std::string& picture, std::string message)
 {
@@ -244,4 +252,3 @@ PictureOutcome RenderPicture(const std::string& picture, const RenderRequest& re
 {
     return WithFailureJson(picture, Rendered(picture, request, progress));
 }
-

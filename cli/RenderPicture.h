@@ -22,12 +22,12 @@ struct RenderRequest {
     std::optional<PixelPoint> bgPixel;  // --bg; else the picture's default background pixel
     std::string out;                    // --out: a base path, or a folder (see FramePlace)
     OutputSet outputs;
-    AnimationOptions animation;         // --scale, --delay, --hold-last, --loop, --gif-alpha
-    SheetSettings sheet;                // --frame-name, --sheet-data; the tag and title are per picture
-    int run = 1;                        // --run: the runs before it write nothing
-    bool sync = false;                  // --sync: every written file durable before success
-    bool clean = false;                 // --clean: remove the frames an earlier, longer run left
-    std::set<std::string> spare;        // places (PlaceOf) that are never older frames: the call's pictures
+    AnimationOptions animation;   // --scale, --delay, --hold-last, --loop, --gif-alpha
+    SheetSettings sheet;          // --frame-name, --sheet-data; the tag and title are per picture
+    int run = 1;                  // --run: the runs before it write nothing
+    bool sync = false;            // --sync: every written file durable before success
+    bool clean = false;           // --clean: remove the frames an earlier, longer run left
+    std::set<std::string> spare;  // places (PlaceOf) that are never older frames: the call's pictures
 };
 
 // What became of one picture, and the exit status. On success: the summary

@@ -13,7 +13,10 @@ namespace {
 
 // Every line names files as they may be shown: a name with a newline or a
 // byte that is not UTF-8 still gives one readable line.
-void Error(const std::string& message) { std::cerr << Program << ": " << PrintableText(message) << '\n'; }
+void Error(const std::string& message)
+{
+    std::cerr << Program << ": " << PrintableText(message) << '\n';
+}
 
 int UsageError(const std::string& message)
 {
@@ -22,7 +25,7 @@ int UsageError(const std::string& message)
     return ExitUsage;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -18,10 +18,16 @@ constexpr std::int32_t Spin = 4;
 constexpr std::int32_t Steer = 12;
 
 // The centre, remainder dropped; imageWidth and imageHeight are never negative.
-std::int32_t CentreX(const Engine& engine) { return engine.imageWidth >> 1; }
-std::int32_t CentreY(const Engine& engine) { return engine.imageHeight >> 1; }
+std::int32_t CentreX(const Engine& engine)
+{
+    return engine.imageWidth >> 1;
+}
+std::int32_t CentreY(const Engine& engine)
+{
+    return engine.imageHeight >> 1;
+}
 
-} // namespace
+}  // namespace
 
 void EmitAntlion(Engine& engine, std::int32_t effectParam)
 {
@@ -65,4 +71,7 @@ void MoveAntlion(Particle& p, Engine& engine)
     AgeParticle(p, engine);
 }
 
-[[gnu::flatten]] void StepAntlion(Engine& engine) { StepParticlesWith<MoveAntlion>(engine); }
+[[gnu::flatten]] void StepAntlion(Engine& engine)
+{
+    StepParticlesWith<MoveAntlion>(engine);
+}

@@ -17,7 +17,7 @@ constexpr std::int32_t SpeedFactor = 4;
 // Added to vy after every move: 0.25 pixel a step, per step.
 constexpr std::int32_t Gravity = 0x4000;
 
-} // namespace
+}  // namespace
 
 void EmitBurst(Engine& engine, std::int32_t effectParam)
 {
@@ -64,4 +64,7 @@ void MoveBurst(Particle& p, Engine& engine)
     AgeParticle(p, engine);
 }
 
-[[gnu::flatten]] void StepBurst(Engine& engine) { StepParticlesWith<MoveBurst>(engine); }
+[[gnu::flatten]] void StepBurst(Engine& engine)
+{
+    StepParticlesWith<MoveBurst>(engine);
+}

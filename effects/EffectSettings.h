@@ -14,9 +14,9 @@ inline constexpr int EffectCount = 4;
 // run loop and the renderer also enforce), and the name the renderer's
 // command line uses.
 struct EffectSetting {
-    const char* menuCaption;   // the Effect menu item
-    const char* title;         // the effect's name as the effect panel shows it
-    const char* paramName;     // the parameter's name beside its slider
+    const char* menuCaption;  // the Effect menu item
+    const char* title;        // the effect's name as the effect panel shows it
+    const char* paramName;    // the parameter's name beside its slider
     std::int32_t paramMin;
     std::int32_t paramMax;
     const char* cliName;       // --effect NAME

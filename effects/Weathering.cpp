@@ -69,11 +69,29 @@ void Move(Particle& p, Engine& engine)
     AgeParticle(p, engine);
 }
 
-} // namespace
+}  // namespace
 
-void EmitWeatherRight(Engine& engine, std::int32_t effectParam) { Emit<Side::Right>(engine, effectParam); }
-void EmitWeatherLeft(Engine& engine, std::int32_t effectParam) { Emit<Side::Left>(engine, effectParam); }
-void MoveWeatherRight(Particle& p, Engine& engine) { Move<Side::Right>(p, engine); }
-void MoveWeatherLeft(Particle& p, Engine& engine) { Move<Side::Left>(p, engine); }
-[[gnu::flatten]] void StepWeatherRight(Engine& engine) { StepParticlesWith<MoveWeatherRight>(engine); }
-[[gnu::flatten]] void StepWeatherLeft(Engine& engine) { StepParticlesWith<MoveWeatherLeft>(engine); }
+void EmitWeatherRight(Engine& engine, std::int32_t effectParam)
+{
+    Emit<Side::Right>(engine, effectParam);
+}
+void EmitWeatherLeft(Engine& engine, std::int32_t effectParam)
+{
+    Emit<Side::Left>(engine, effectParam);
+}
+void MoveWeatherRight(Particle& p, Engine& engine)
+{
+    Move<Side::Right>(p, engine);
+}
+void MoveWeatherLeft(Particle& p, Engine& engine)
+{
+    Move<Side::Left>(p, engine);
+}
+[[gnu::flatten]] void StepWeatherRight(Engine& engine)
+{
+    StepParticlesWith<MoveWeatherRight>(engine);
+}
+[[gnu::flatten]] void StepWeatherLeft(Engine& engine)
+{
+    StepParticlesWith<MoveWeatherLeft>(engine);
+}

@@ -35,7 +35,7 @@ void MendCrcs(std::vector<std::uint8_t>& bytes)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -13,9 +13,9 @@ std::int32_t CountForeground(const Bitmap& picture, std::int32_t width, std::int
 
 // What the analysis decides and shows.
 struct RunVerdict {
-    bool widthTooLarge = false;   // Label_x red
-    bool heightTooLarge = false;  // Label_y red
-    bool countOutOfRange = false; // Label_Pixcnt red: 0 or over the limit
+    bool widthTooLarge = false;    // Label_x red
+    bool heightTooLarge = false;   // Label_y red
+    bool countOutOfRange = false;  // Label_Pixcnt red: 0 or over the limit
     bool runEnabled = false;
 
     friend bool operator==(const RunVerdict&, const RunVerdict&) = default;

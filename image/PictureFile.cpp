@@ -48,8 +48,7 @@ namespace {
     throw Exception(name + ": not enough memory to load the picture");
 }
 
-PictureInfo AdoptPng(Bitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name,
-                     const DecoderCaps& caps)
+PictureInfo AdoptPng(Bitmap& bitmap, std::vector<std::uint8_t>& bytes, const std::string& name, const DecoderCaps& caps)
 {
     // Each row, while it is at hand, tells the key its colours and takes its
     // colour values; the fully transparent pixels get a mark that no colour
@@ -90,7 +89,7 @@ void CheckCaps(const PictureHeader& header, const DecoderCaps& caps, const std::
         throw PictureTooLarge(name + ": " + refusal, header.width, header.height);
 }
 
-} // namespace
+}  // namespace
 
 std::string LargerThan(std::int64_t width, std::int64_t height, std::int64_t maxSide)
 {
@@ -136,8 +135,8 @@ PictureInfo LoadPictureFile(Bitmap& bitmap, const std::string& path, const LoadB
             if (header.width > side || header.height > side)
                 throw PictureTooLarge(path + ": " + LargerThan(header.width, header.height, side), header.width,
                                       header.height);
-            limitFor = "that a picture of at most " + std::to_string(side) + "x" + std::to_string(side) +
-                       " pixels may take";
+            limitFor =
+                "that a picture of at most " + std::to_string(side) + "x" + std::to_string(side) + " pixels may take";
         }
         CheckCaps(header, bounds.caps, path);
         file.ReadRest(bytes, bounds.maxFileBytes, limitFor);

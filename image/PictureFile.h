@@ -56,7 +56,9 @@ std::string LargerThan(std::int64_t width, std::int64_t height, std::int64_t max
 class PictureTooLarge : public Exception {
 public:
     PictureTooLarge(const std::string& message, int width, int height)
-        : Exception(message), width_(width), height_(height)
+        : Exception(message),
+          width_(width),
+          height_(height)
     {
     }
     int Width() const { return width_; }
@@ -100,8 +102,8 @@ private:
     bool Used(TColor color) const { return (used_[color >> 6] >> (color & 63) & 1) != 0; }
 
     std::vector<std::uint64_t> used_;  // one bit per colour
-    std::optional<TColor> carried_;   // the colour of the first hidden pixel
-    bool oneCarried_ = true;          // every hidden pixel carries it
+    std::optional<TColor> carried_;    // the colour of the first hidden pixel
+    bool oneCarried_ = true;           // every hidden pixel carries it
 };
 
 // The same for whole lists: the key for a picture whose fully transparent

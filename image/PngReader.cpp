@@ -46,12 +46,18 @@ unsigned BitsPerPixel(unsigned depth, unsigned colourType)
         return false;
     };
     switch (colourType) {
-    case 0: return depthIn({1, 2, 4, 8, 16}) ? depth : 0;      // grey
-    case 2: return depthIn({8, 16}) ? 3 * depth : 0;           // RGB
-    case 3: return depthIn({1, 2, 4, 8}) ? depth : 0;          // palette
-    case 4: return depthIn({8, 16}) ? 2 * depth : 0;           // grey and alpha
-    case 6: return depthIn({8, 16}) ? 4 * depth : 0;           // RGBA
-    default: return 0;
+    case 0:
+        return depthIn({1, 2, 4, 8, 16}) ? depth : 0;  // grey
+    case 2:
+        return depthIn({8, 16}) ? 3 * depth : 0;  // RGB
+    case 3:
+        return depthIn({1, 2, 4, 8}) ? depth : 0;  // palette
+    case 4:
+        return depthIn({8, 16}) ? 2 * depth : 0;  // grey and alpha
+    case 6:
+        return depthIn({8, 16}) ? 4 * depth : 0;  // RGBA
+    default:
+        return 0;
     }
 }
 
@@ -287,8 +293,8 @@ struct Reading {
     std::size_t size = 0;
     const std::vector<Chunk>* chunks = nullptr;
     const Header* header = nullptr;
-    std::size_t at = 0;            // bytes handed over so far
-    bool rowsComplete = false;     // the read stopped after the last row
+    std::size_t at = 0;         // bytes handed over so far
+    bool rowsComplete = false;  // the read stopped after the last row
     // The read met a chunk that is cut short or has a wrong CRC where its
     // data was needed: no rows lie past it.
     bool cutShort = false;
@@ -466,7 +472,7 @@ bool ReadRows(const PngRead& read, const Reading& reading, std::uint32_t* pixels
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool LooksLikePng(const std::uint8_t* data, std::size_t size)
 {

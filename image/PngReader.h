@@ -44,5 +44,5 @@ using PngRowVisitor = std::function<void(std::uint32_t* row, std::size_t width)>
 // its rows: compressed data that goes on past them is not inflated, beyond
 // the few kilobytes that libpng has read ahead. `eachRow`, when given, sees
 // every row before DecodePng returns.
-PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name,
-                    const DecoderCaps& caps = {}, const PngRowVisitor& eachRow = {});
+PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::string& name, const DecoderCaps& caps = {},
+                    const PngRowVisitor& eachRow = {});

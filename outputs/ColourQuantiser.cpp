@@ -50,7 +50,10 @@ struct Sums {
     double Spread() const { return w > 0 ? (r * r + g * g + b * b) / w : 0; }
 };
 
-Sums SumsOf(const Box& c, const Moments& m) { return {Vol(c, m.w), Vol(c, m.r), Vol(c, m.g), Vol(c, m.b)}; }
+Sums SumsOf(const Box& c, const Moments& m)
+{
+    return {Vol(c, m.w), Vol(c, m.r), Vol(c, m.g), Vol(c, m.b)};
+}
 
 double Variance(const Box& c, const Moments& m)
 {
@@ -124,7 +127,8 @@ std::vector<Centre> WuCentres(const std::vector<WeightedColour>& colours, std::s
     std::vector<Box> boxes(1);
     std::vector<double> variance{Variance(boxes[0], m)};
     while (boxes.size() < count) {
-        const auto next = static_cast<std::size_t>(std::max_element(variance.begin(), variance.end()) - variance.begin());
+        const auto next =
+            static_cast<std::size_t>(std::max_element(variance.begin(), variance.end()) - variance.begin());
         if (variance[next] <= 0)
             break;
         Box second;
@@ -221,7 +225,8 @@ void Refine(std::vector<Centre>& centres, std::size_t firstMovable, const std::v
             if (sums[i].w <= 0) {
                 // An entry that stands for nothing goes to the colour worst
                 // served.
-                const auto worst = static_cast<std::size_t>(std::max_element(error.begin(), error.end()) - error.begin());
+                const auto worst =
+                    static_cast<std::size_t>(std::max_element(error.begin(), error.end()) - error.begin());
                 if (error[worst] > 0) {
                     const PaletteColour c = colours[worst].colour;
                     centres[i] = {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)};
@@ -231,8 +236,9 @@ void Refine(std::vector<Centre>& centres, std::size_t firstMovable, const std::v
                 continue;
             }
             const Centre mean{sums[i].r / sums[i].w, sums[i].g / sums[i].w, sums[i].b / sums[i].w};
-            moved |= std::abs(mean.r - centres[i].r) + std::abs(mean.g - centres[i].g) + std::abs(mean.b - centres[i].b) >
-                     0.01;
+            moved |=
+                std::abs(mean.r - centres[i].r) + std::abs(mean.g - centres[i].g) + std::abs(mean.b - centres[i].b) >
+                0.01;
             centres[i] = mean;
         }
         if (!moved)
@@ -240,7 +246,7 @@ void Refine(std::vector<Centre>& centres, std::size_t firstMovable, const std::v
     }
 }
 
-} // namespace
+}  // namespace
 
 std::size_t NearestEntry(const std::vector<PaletteColour>& palette, PaletteColour c)
 {
@@ -299,7 +305,8 @@ std::vector<PaletteColour> ReducedPalette(const std::vector<WeightedColour>& col
             const PaletteColour c = colours[worst].colour;
             centres.push_back({static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)});
             for (std::size_t i = 0; i < colours.size(); ++i)
-                error[i] = std::min(error[i], static_cast<double>(colours[i].count) * Distance(centres.back(), colours[i].colour));
+                error[i] = std::min(error[i], static_cast<double>(colours[i].count) *
+                                                  Distance(centres.back(), colours[i].colour));
         }
     }
     Refine(centres, firstMovable, colours);

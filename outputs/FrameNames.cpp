@@ -40,7 +40,7 @@ bool RunCanNumber(std::string_view digits)
     return hex <= MaxSteps || (isDecimal && decimal <= MaxSteps);
 }
 
-} // namespace
+}  // namespace
 
 std::string FrameBasePathOf(const std::string& picture)
 {

@@ -1,21 +1,24 @@
 #include "outputs/FrameOutputs.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/PathParts.h"
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
 #include "outputs/WebpFile.h"
 #include "particles/Fixed.h"
+#include "platform/AtomicFile.h"
+#include "platform/PathParts.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
 
-Rgba Opaque(TColor c, std::uint8_t alpha) { return {RedOf(c), GreenOf(c), BlueOf(c), alpha}; }
+Rgba Opaque(TColor c, std::uint8_t alpha)
+{
+    return {RedOf(c), GreenOf(c), BlueOf(c), alpha};
+}
 
-} // namespace
+}  // namespace
 
 RgbaImage RenderTransparentFrame(const Engine& engine)
 {
@@ -41,7 +44,11 @@ RgbaImage RenderTransparentFrame(const Engine& engine)
 
 FrameOutputs::FrameOutputs(OutputSet set, std::string basePath, AnimationOptions animation, FrameOrder order,
                            SheetSettings sheet)
-    : set_(set), basePath_(std::move(basePath)), animation_(animation), order_(order), sheet_(std::move(sheet))
+    : set_(set),
+      basePath_(std::move(basePath)),
+      animation_(animation),
+      order_(order),
+      sheet_(std::move(sheet))
 {
 }
 
@@ -74,8 +81,7 @@ void FrameOutputs::Finish()
         SheetPlan plan;
         if (set_.sheet) {
             try {
-                plan = PlanSheet(frames_.Count(), frames_.Width(), frames_.Height(),
-                                 animation_.scale, sheet_);
+                plan = PlanSheet(frames_.Count(), frames_.Width(), frames_.Height(), animation_.scale, sheet_);
             } catch (const Exception& e) {
                 throw Exception(WholeRunFileNames(OutputKind::Sheet, basePath_).front() + ": " + e.what());
             }
@@ -99,8 +105,8 @@ void FrameOutputs::Finish()
                                 }));
             written_.push_back({RowOf(OutputKind::Sheet).word, png});
             const std::string text = SheetJson(sheet_, frames_.Count(), frames_.Width() * animation_.scale,
-                                               frames_.Height() * animation_.scale, FileNameOf(png),
-                                               animation_.delayMs, animation_.holdLastMs, animation_.scale);
+                                               frames_.Height() * animation_.scale, FileNameOf(png), animation_.delayMs,
+                                               animation_.holdLastMs, animation_.scale);
             WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
             written_.push_back({RowOf(OutputKind::Sheet).word, json});
         }

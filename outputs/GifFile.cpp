@@ -26,9 +26,18 @@ GifPixel Key(int r, int g, int b)
 {
     return static_cast<GifPixel>(r) | static_cast<GifPixel>(g) << 8 | static_cast<GifPixel>(b) << 16;
 }
-int RedOf(GifPixel c) { return static_cast<int>(c & 0xFF); }
-int GreenOf(GifPixel c) { return static_cast<int>((c >> 8) & 0xFF); }
-int BlueOf(GifPixel c) { return static_cast<int>((c >> 16) & 0xFF); }
+int RedOf(GifPixel c)
+{
+    return static_cast<int>(c & 0xFF);
+}
+int GreenOf(GifPixel c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+int BlueOf(GifPixel c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // The 4 x 4 Bayer matrix: with the threshold 16 M + 8 at each position, a
 // patch of opacity a shows about a / 256 of its pixels, spread evenly.
@@ -100,8 +109,8 @@ void CountColours(RunColours& colours, const std::vector<GifPixel>& frame, std::
 
 void AddEntry(Palette& pal, GifPixel c)
 {
-    pal.entries.push_back(
-        {static_cast<GifByteType>(RedOf(c)), static_cast<GifByteType>(GreenOf(c)), static_cast<GifByteType>(BlueOf(c))});
+    pal.entries.push_back({static_cast<GifByteType>(RedOf(c)), static_cast<GifByteType>(GreenOf(c)),
+                           static_cast<GifByteType>(BlueOf(c))});
 }
 
 // Too many colours for one palette: the reduced palette of every shown
@@ -420,15 +429,14 @@ StoredFrame Draw(const Indices& want, const Indices& base, int width, Rect rect,
 StoredFrame StoredAfter(StoredFrame& previous, const Indices& shown, const Indices& want, Indices& before, int width,
                         int height, Lzw& lzw)
 {
-    const Rect erased = BoundsWhere(width, height, [&](std::size_t i) {
-        return want[i] == Transparent && shown[i] != Transparent;
-    });
+    const Rect erased =
+        BoundsWhere(width, height, [&](std::size_t i) { return want[i] == Transparent && shown[i] != Transparent; });
     std::size_t bestCost = std::numeric_limits<std::size_t>::max();
     StoredFrame next;
     Indices nextBase;
     if (erased.Empty()) {
-        next = Draw(want, shown, width,
-                    BoundsWhere(width, height, [&](std::size_t i) { return want[i] != shown[i]; }), lzw);
+        next = Draw(want, shown, width, BoundsWhere(width, height, [&](std::size_t i) { return want[i] != shown[i]; }),
+                    lzw);
         bestCost = next.bytes;
         nextBase = shown;
     }
@@ -443,8 +451,8 @@ StoredFrame StoredAfter(StoredFrame& previous, const Indices& shown, const Indic
         grown = Draw(shown, before, width, cleared, lzw);
         extra = grown.bytes > previous.bytes ? grown.bytes - previous.bytes : 0;
     }
-    StoredFrame over = Draw(want, base, width,
-                            BoundsWhere(width, height, [&](std::size_t i) { return want[i] != base[i]; }), lzw);
+    StoredFrame over =
+        Draw(want, base, width, BoundsWhere(width, height, [&](std::size_t i) { return want[i] != base[i]; }), lzw);
     if (over.bytes + extra < bestCost) {
         if (cleared != previous.rect)
             previous = std::move(grown);
@@ -492,7 +500,7 @@ void WriteFrame(GifWriter& gif, const StoredFrame& frame, int disposal, int time
     gif.Byte(0x21);
     gif.Byte(0xF9);
     gif.Byte(4);
-    gif.Byte(disposal << 2 | 1);  // the transparent colour flag
+    gif.Byte(disposal << 2 | 1);      // the transparent colour flag
     gif.Unsigned((timeMs + 5) / 10);  // hundredths of a second, rounded
     gif.Byte(Transparent);
     gif.Byte(0);
@@ -528,7 +536,7 @@ void WriteFrame(GifWriter& gif, const StoredFrame& frame, int disposal, int time
     gif.SubBlocks(packed.bytes);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> EncodeAnimatedGif(const FrameStore& frames, const AnimationOptions& options)
 {

@@ -1,7 +1,7 @@
 #include "outputs/OlderFrames.h"
 
-#include "platform/Exception.h"
 #include "outputs/FrameNames.h"
+#include "platform/Exception.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,7 +26,7 @@ bool SmallFolder(const fs::path& folder)
            static_cast<std::uintmax_t>(st.st_size) <= kListedFolderBytes;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> OlderFrames(const std::string& basePath, const std::vector<WrittenFile>& written,
                                      const std::string& picture)

@@ -128,7 +128,7 @@ std::vector<Rgba> PaletteOf(int width, int height, const PngRowSource& rows, std
     return values;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& rows)
 {
@@ -155,9 +155,10 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
         }
     }
 
-    const std::size_t rowBytes = layout.colourType == PNG_COLOR_TYPE_PALETTE
-                                     ? (static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.bitDepth) + 7) / 8
-                                     : static_cast<std::size_t>(width) * 4;
+    const std::size_t rowBytes =
+        layout.colourType == PNG_COLOR_TYPE_PALETTE
+            ? (static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.bitDepth) + 7) / 8
+            : static_cast<std::size_t>(width) * 4;
     std::vector<png_byte> row(rowBytes);
     const auto packRow = [&](int y) {
         rows(y, line.data());
@@ -185,8 +186,9 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
     // picture is then packed at zlib's strongest level the way that packed
     // the band smallest.
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const int bandRows = pixels <= MaxTriedPixels ? height
-                                                  : std::max(1, static_cast<int>(MaxTriedPixels / static_cast<std::size_t>(width)));
+    const int bandRows = pixels <= MaxTriedPixels
+                             ? height
+                             : std::max(1, static_cast<int>(MaxTriedPixels / static_cast<std::size_t>(width)));
     const int bandTop = (height - bandRows) / 2;
     PngLayout band = layout;
     band.height = bandRows;
@@ -197,8 +199,9 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
         for (const int strategy : {Z_DEFAULT_STRATEGY, wideStrategy}) {
             PngSink sink;
             PngWrite write(sink);
-            if (!WriteAll(write.png, write.info, band, {filters, strategy, TrialLevel},
-                          [&](int y) { packRow(bandTop + y); }, row.data()))
+            if (!WriteAll(
+                    write.png, write.info, band, {filters, strategy, TrialLevel}, [&](int y) { packRow(bandTop + y); },
+                    row.data()))
                 throw Exception("cannot encode a PNG picture: " + sink.error);
             if (smallestTrial == 0 || sink.bytes.size() < smallestTrial) {
                 smallestTrial = sink.bytes.size();
@@ -215,7 +218,6 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
 
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image)
 {
-    return EncodePng(image.width, image.height, [&](int y, Rgba* row) {
-        std::copy_n(&image.at(0, y), image.width, row);
-    });
+    return EncodePng(image.width, image.height,
+                     [&](int y, Rgba* row) { std::copy_n(&image.at(0, y), image.width, row); });
 }

@@ -11,11 +11,14 @@
 
 namespace {
 
-nlohmann::ordered_json Rect(int x, int y, int w, int h) { return {{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
+nlohmann::ordered_json Rect(int x, int y, int w, int h)
+{
+    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+}
 
 constexpr std::array<std::string_view, 3> Placeholders = {"{title}", "{frame}", "{extension}"};
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -56,7 +59,7 @@ std::optional<SheetPlan> PlanAt(int frameCount, int frameWidth, int frameHeight,
     return plan;
 }
 
-} // namespace
+}  // namespace
 
 SheetPlan PlanSheet(int frameCount, int frameWidth, int frameHeight, int scale, const SheetSettings& settings)
 {
@@ -130,9 +133,8 @@ std::string FrameNameProblem(const std::string& format)
 {
     bool hasFrame = false;
     for (std::size_t at = format.find_first_of("{}"); at != std::string::npos; at = format.find_first_of("{}", at)) {
-        const auto placeholder = std::find_if(Placeholders.begin(), Placeholders.end(), [&](std::string_view p) {
-            return format.compare(at, p.size(), p) == 0;
-        });
+        const auto placeholder = std::find_if(Placeholders.begin(), Placeholders.end(),
+                                              [&](std::string_view p) { return format.compare(at, p.size(), p) == 0; });
         if (placeholder == Placeholders.end())
             return "has a brace that is not part of {title}, {frame} or {extension} (at character " +
                    std::to_string(at + 1) + ")";

@@ -36,13 +36,13 @@ struct SheetSettings {
 // around them, as many columns as make the sheet nearest to square.
 struct SheetPlan {
     int frameCount = 0;
-    int frameWidth = 0;   // as written, scaled
+    int frameWidth = 0;  // as written, scaled
     int frameHeight = 0;
     int padding = 0;
-    int extrude = 0;      // 1 when the edges are repeated
+    int extrude = 0;  // 1 when the edges are repeated
     int columns = 1;
     int rows = 1;
-    int width = 0;        // the sheet's size
+    int width = 0;  // the sheet's size
     int height = 0;
 
     // The top left corner of frame `i` itself, inside its extruded edge.

@@ -35,7 +35,7 @@ std::string ReasonOf(WebPAnimEncoder* encoder)
     return reason != nullptr && *reason != '\0' ? reason : "the encoder failed";
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> EncodeAnimatedWebp(const FrameStore& frames, const AnimationOptions& options)
 {

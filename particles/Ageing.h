@@ -27,7 +27,6 @@ inline void AgeParticle(Particle& p, Engine& engine)
 
     // Each test sees the slot as the previous one left it: once freed, the
     // slot is at 0, 0, inside the picture.
-    if (IntPart(p.x) < 0 || IntPart(p.x) > engine.imageWidth || IntPart(p.y) < 0 ||
-        IntPart(p.y) > engine.imageHeight)
+    if (IntPart(p.x) < 0 || IntPart(p.x) > engine.imageWidth || IntPart(p.y) < 0 || IntPart(p.y) > engine.imageHeight)
         p = Particle{};
 }

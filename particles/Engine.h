@@ -39,4 +39,7 @@ struct Engine {
     FadeTable fade;
 };
 
-inline std::uint8_t RandomByte(Engine& engine) { return RandomByte(engine.random); }
+inline std::uint8_t RandomByte(Engine& engine)
+{
+    return RandomByte(engine.random);
+}

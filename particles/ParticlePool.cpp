@@ -13,7 +13,7 @@ void AdvanceCursor(std::int32_t& poolCursor)
         poolCursor = 0;
 }
 
-} // namespace
+}  // namespace
 
 void ClearParticles(Engine& engine)
 {

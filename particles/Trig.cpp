@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+// clang-format off
 const std::array<std::int16_t, 320> SinTable = {
          0,    804,   1607,   2410,   3211,   4011,   4807,   5601,   6392,   7179,
       7961,   8739,   9511,  10278,  11038,  11792,  12539,  13278,  14009,  14732,
@@ -36,6 +37,7 @@ const std::array<std::int16_t, 320> SinTable = {
      28897,  29268,  29620,  29955,  30272,  30571,  30851,  31113,  31356,  31579,
      31784,  31970,  32137,  32284,  32412,  32520,  32609,  32678,  32727,  32757,
 };
+// clang-format on
 
 namespace {
 
@@ -46,7 +48,7 @@ std::int32_t ScaledRatio(std::int32_t minor, std::int32_t major)
     return (32 * minor + half) / major;
 }
 
-} // namespace
+}  // namespace
 
 int AngleOf(std::int32_t dx, std::int32_t dy)
 {

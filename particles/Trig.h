@@ -13,8 +13,14 @@
 extern const std::array<std::int16_t, 320> SinTable;
 
 // `angle` must lie in 0 .. 255; no range reduction is done.
-inline std::int16_t Sin256(int angle) { return SinTable[static_cast<std::size_t>(angle)]; }
-inline std::int16_t Cos256(int angle) { return SinTable[static_cast<std::size_t>(angle + 64)]; }
+inline std::int16_t Sin256(int angle)
+{
+    return SinTable[static_cast<std::size_t>(angle)];
+}
+inline std::int16_t Cos256(int angle)
+{
+    return SinTable[static_cast<std::size_t>(angle + 64)];
+}
 
 // The 8-bit angle of the vector (dx, dy): linear in the ratio of the smaller
 // to the larger magnitude, 32 steps per eighth of a turn. A zero component

@@ -88,16 +88,16 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 
 // File systems without unnamed files answer O_TMPFILE with one of these
 // (kernels that predate it take it for O_DIRECTORY and say EISDIR).
-bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
-
-} // namespace
-
-void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size,
-                         TemporaryFile temporary)
+bool NoUnnamedFiles(int error)
 {
-    auto fail = [&path](const std::string& reason) {
-        return Exception(path + ": cannot write the file: " + reason);
-    };
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size, TemporaryFile temporary)
+{
+    auto fail = [&path](const std::string& reason) { return Exception(path + ": cannot write the file: " + reason); };
 
     // The name itself is replaced, whatever stands there: a symbolic link is
     // never followed (in a shared folder another user may have planted it).
@@ -117,8 +117,8 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
     SweepOnce(folder);
     auto folderFault = [&](int error) {
         if (error == EACCES || error == EPERM || error == EROFS)
-            return fail("the folder " + folder + " cannot be written (the new file is made there first): " +
-                        SystemReason(error));
+            return fail("the folder " + folder +
+                        " cannot be written (the new file is made there first): " + SystemReason(error));
         return fail(SystemReason(error));
     };
 
@@ -255,7 +255,7 @@ int SyncFileSystemOf(int fd)
 #endif
 }
 
-} // namespace
+}  // namespace
 
 void MakeDurable(const std::vector<std::string>& paths)
 {

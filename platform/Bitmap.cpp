@@ -102,8 +102,7 @@ std::string PixelFormat::Problem() const
         const char* name;
         std::uint32_t mask;
     } masks[] = {{"red", redMask}, {"green", greenMask}, {"blue", blueMask}, {"alpha", alphaMask}};
-    const std::uint32_t pixelBits =
-        bitCount == 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bitCount) - 1;
+    const std::uint32_t pixelBits = bitCount == 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bitCount) - 1;
     for (std::size_t i = 0; i < 4; ++i) {
         const auto& m = masks[i];
         if (m.mask == 0 && i < 3)
@@ -154,7 +153,8 @@ std::size_t PaletteIndexCache::Nearest(TColor color) const
     __m128i index = _mm_setr_epi32(0, 1, 2, 3);
     const __m128i four = _mm_set1_epi32(4);
     for (std::size_t i = 0; i < redGreen_.size(); i += 8, index = _mm_add_epi32(index, four)) {
-        const __m128i rg = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&redGreen_[i])), queryRedGreen);
+        const __m128i rg =
+            _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&redGreen_[i])), queryRedGreen);
         const __m128i b = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&blueZero_[i])), queryBlue);
         const __m128i distance = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b, b));
         // Strictly nearer: within a lane the earlier entry keeps a tie.
@@ -173,7 +173,10 @@ std::size_t PaletteIndexCache::Nearest(TColor color) const
     return static_cast<std::size_t>(indices[lane]);
 }
 #else
-std::size_t PaletteIndexCache::Nearest(TColor color) const { return NearestEntry(palette_, color); }
+std::size_t PaletteIndexCache::Nearest(TColor color) const
+{
+    return NearestEntry(palette_, color);
+}
 #endif
 
 void PaletteIndexCache::Resize(std::size_t slots)
@@ -232,8 +235,8 @@ void BitmapCanvas::FillRect(const TRect& rect)
     const std::uint8_t index = indexed ? bitmap_.indices_[at(left, top)] : 0;
     // Whole rows are one run of pixels.
     const bool wholeRows = left == 0 && right == bitmap_.width_;
-    const std::size_t run = static_cast<std::size_t>(right - left) *
-                            (wholeRows ? static_cast<std::size_t>(bottom - top) : 1);
+    const std::size_t run =
+        static_cast<std::size_t>(right - left) * (wholeRows ? static_cast<std::size_t>(bottom - top) : 1);
     for (int y = top; y < (wholeRows ? top + 1 : bottom); ++y) {
         std::fill_n(bitmap_.pixels_.data() + at(left, y), run, stored);
         if (indexed)
@@ -308,8 +311,7 @@ void Bitmap::Assign(const Bitmap& source)
 
 void Bitmap::Adopt(int width, int height, const PixelFormat& format, std::vector<TColor>&& pixels)
 {
-    if (width < 0 || height < 0 ||
-        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    if (width < 0 || height < 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         throw Exception("a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
                         " pixels cannot take " + std::to_string(pixels.size()) + " pixels");
     if (const std::string problem = format.Problem(); !problem.empty())

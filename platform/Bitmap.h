@@ -118,13 +118,13 @@ private:
     std::size_t Nearest(TColor color) const;
     void Resize(std::size_t slots);
 
-    std::vector<TColor> palette_;           // without byte 3
+    std::vector<TColor> palette_;  // without byte 3
     // The palette's red and green, and its blue and a zero, as pairs of
     // 16-bit values, padded to a multiple of four entries with entries too
     // far away to be nearest: the search takes four entries at a time.
     std::vector<std::int16_t> redGreen_;
     std::vector<std::int16_t> blueZero_;
-    std::vector<TColor> colors_;            // clInvalid marks an empty slot
+    std::vector<TColor> colors_;  // clInvalid marks an empty slot
     std::vector<std::uint8_t> indices_;
     std::size_t mask_ = 0;
     unsigned bits_ = 0;
@@ -258,8 +258,8 @@ inline TColor BitmapCanvas::Pixels(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_)
         return clInvalid;
-    return bitmap_.pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width_) +
-                           static_cast<std::size_t>(x)];
+    return bitmap_
+        .pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width_) + static_cast<std::size_t>(x)];
 }
 
 inline void BitmapCanvas::Pixels(int x, int y, TColor color)

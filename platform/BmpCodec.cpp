@@ -117,13 +117,26 @@ enum class HeaderKind {
 bool KindOfHeader(std::uint32_t size, HeaderKind& kind)
 {
     switch (size) {
-    case 12: kind = HeaderKind::Core; return true;
-    case 40: kind = HeaderKind::Info; return true;
-    case 52: kind = HeaderKind::V2; return true;
-    case 56: kind = HeaderKind::V3; return true;
-    case 108: kind = HeaderKind::V4; return true;
-    case 124: kind = HeaderKind::V5; return true;
-    default: break;
+    case 12:
+        kind = HeaderKind::Core;
+        return true;
+    case 40:
+        kind = HeaderKind::Info;
+        return true;
+    case 52:
+        kind = HeaderKind::V2;
+        return true;
+    case 56:
+        kind = HeaderKind::V3;
+        return true;
+    case 108:
+        kind = HeaderKind::V4;
+        return true;
+    case 124:
+        kind = HeaderKind::V5;
+        return true;
+    default:
+        break;
     }
     // OS/2 2.x headers may be cut short after any of their 2- or 4-byte fields.
     if (size >= 16 && size <= 64 && size % 2 == 0) {
@@ -155,7 +168,7 @@ enum class Method {
     BitFields,  // uncompressed, channels by mask
     Rle8,
     Rle4,
-    Rle24,      // OS/2 2.x only
+    Rle24,  // OS/2 2.x only
 };
 
 // Colour spaces of V4 and V5 headers that matter here.
@@ -217,26 +230,40 @@ Method MethodOf(const InfoHeader& info)
     const std::uint32_t c = info.compression;
     if (info.kind == HeaderKind::Os2) {
         switch (c) {
-        case BI_RGB: return Method::Plain;
-        case BI_RLE8: return Method::Rle8;
-        case BI_RLE4: return Method::Rle4;
-        case 3: Unsupported("OS/2 Huffman 1D compression");
-        case 4: return Method::Rle24;
-        default: Invalid("unknown compression method " + Str(c));
+        case BI_RGB:
+            return Method::Plain;
+        case BI_RLE8:
+            return Method::Rle8;
+        case BI_RLE4:
+            return Method::Rle4;
+        case 3:
+            Unsupported("OS/2 Huffman 1D compression");
+        case 4:
+            return Method::Rle24;
+        default:
+            Invalid("unknown compression method " + Str(c));
         }
     }
     switch (c) {
-    case BI_RGB: return Method::Plain;
-    case BI_RLE8: return Method::Rle8;
-    case BI_RLE4: return Method::Rle4;
+    case BI_RGB:
+        return Method::Plain;
+    case BI_RLE8:
+        return Method::Rle8;
+    case BI_RLE4:
+        return Method::Rle4;
     case BI_BITFIELDS:
-    case BI_ALPHABITFIELDS: return Method::BitFields;
-    case BI_JPEG: Unsupported("the pixel data is a JPEG image");
-    case BI_PNG: Unsupported("the pixel data is a PNG image");
+    case BI_ALPHABITFIELDS:
+        return Method::BitFields;
+    case BI_JPEG:
+        Unsupported("the pixel data is a JPEG image");
+    case BI_PNG:
+        Unsupported("the pixel data is a PNG image");
     case BI_CMYK:
     case BI_CMYKRLE8:
-    case BI_CMYKRLE4: Unsupported("CMYK pixel data");
-    default: Invalid("unknown compression method " + Str(c));
+    case BI_CMYKRLE4:
+        Unsupported("CMYK pixel data");
+    default:
+        Invalid("unknown compression method " + Str(c));
     }
 }
 
@@ -249,9 +276,12 @@ void CheckDepth(const InfoHeader& info, Method method)
     case 8:
     case 16:
     case 24:
-    case 32: break;
-    case 64: Unsupported("64 bits per pixel");
-    default: Invalid(Str(info.bitCount) + " bits per pixel is not a BMP pixel depth");
+    case 32:
+        break;
+    case 64:
+        Unsupported("64 bits per pixel");
+    default:
+        Invalid(Str(info.bitCount) + " bits per pixel is not a BMP pixel depth");
     }
     if (method == Method::Rle8 && info.bitCount != 8)
         Invalid("RLE8 compression with " + Str(info.bitCount) + " bits per pixel instead of 8");
@@ -309,10 +339,8 @@ PixelFormat ReadMasks(ByteCursor& in, const InfoHeader& info, Method method)
         format.blueMask = info.blueMask;
         format.alphaMask = info.alphaMask;
     }
-    const std::pair<const char*, std::uint32_t> masks[] = {{"red", format.redMask},
-                                                           {"green", format.greenMask},
-                                                           {"blue", format.blueMask},
-                                                           {"alpha", format.alphaMask}};
+    const std::pair<const char*, std::uint32_t> masks[] = {
+        {"red", format.redMask}, {"green", format.greenMask}, {"blue", format.blueMask}, {"alpha", format.alphaMask}};
     for (const auto& [name, mask] : masks) {
         // Zero masks would mean the default layout to a PixelFormat; in a
         // file they leave a channel without bits.
@@ -385,8 +413,8 @@ public:
         red_ = colormasks::ChannelOf(masks.red);
         green_ = colormasks::ChannelOf(masks.green);
         blue_ = colormasks::ChannelOf(masks.blue);
-        plain32_ = format.bitCount == 32 && masks.red == 0x00FF0000 && masks.green == 0x0000FF00 &&
-                   masks.blue == 0x000000FF;
+        plain32_ =
+            format.bitCount == 32 && masks.red == 0x00FF0000 && masks.green == 0x0000FF00 && masks.blue == 0x000000FF;
     }
 
     // Decodes one row of `width` pixels from `row` into `out`; `y` is the
@@ -427,8 +455,7 @@ public:
             } else {
                 for (std::size_t x = 0; x < w; ++x)
                     out[x] = FromMasked(std::uint32_t{row[4 * x]} | (std::uint32_t{row[4 * x + 1]} << 8) |
-                                        (std::uint32_t{row[4 * x + 2]} << 16) |
-                                        (std::uint32_t{row[4 * x + 3]} << 24));
+                                        (std::uint32_t{row[4 * x + 2]} << 16) | (std::uint32_t{row[4 * x + 3]} << 24));
             }
             break;
         }
@@ -599,8 +626,8 @@ Headers ReadHeaders(ByteCursor& in)
     const std::uint8_t b = in.U8();
     const std::uint8_t m = in.U8();
     if (b != 'B' || m != 'M') {
-        const bool os2 = (b == 'B' && m == 'A') || (b == 'C' && (m == 'I' || m == 'P')) ||
-                         (b == 'I' && m == 'C') || (b == 'P' && m == 'T');
+        const bool os2 = (b == 'B' && m == 'A') || (b == 'C' && (m == 'I' || m == 'P')) || (b == 'I' && m == 'C') ||
+                         (b == 'P' && m == 'T');
         if (os2)
             Unsupported("an OS/2 bitmap array, icon or pointer, not a single picture");
         Invalid("the file does not start with the BMP signature \"BM\"");
@@ -663,9 +690,12 @@ Decoded Decode(ByteCursor& in, const DecoderCaps& caps)
 std::string Describe(const std::string& name, const Fault& fault)
 {
     switch (fault.kind) {
-    case BmpFault::Invalid: return name + ": not a valid BMP file: " + fault.detail;
-    case BmpFault::Unsupported: return name + ": unsupported BMP file: " + fault.detail;
-    default: return name + ": " + fault.detail;
+    case BmpFault::Invalid:
+        return name + ": not a valid BMP file: " + fault.detail;
+    case BmpFault::Unsupported:
+        return name + ": unsupported BMP file: " + fault.detail;
+    default:
+        return name + ": " + fault.detail;
     }
 }
 
@@ -691,8 +721,7 @@ __attribute__((target("ssse3"))) inline void Pack4Ssse3(const TColor* from, std:
 // Stores the colours of a row of `width` pixels at `out` as blue, green, red,
 // four at a time, as far as 16-byte stores stay inside the row; returns how
 // many pixels it stored.
-__attribute__((target("ssse3"))) std::uint64_t PackBgrSsse3(const TColor* row, std::uint64_t width,
-                                                            std::uint8_t* out)
+__attribute__((target("ssse3"))) std::uint64_t PackBgrSsse3(const TColor* row, std::uint64_t width, std::uint8_t* out)
 {
     // Bytes 0, 1 and 2 of a colour value are red, green and blue.
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
@@ -715,7 +744,10 @@ std::uint64_t PackBgr(const TColor* row, std::uint64_t width, std::uint8_t* out)
     return ssse3 ? PackBgrSsse3(row, width, out) : 0;
 }
 #else
-std::uint64_t PackBgr(const TColor*, std::uint64_t, std::uint8_t*) { return 0; }
+std::uint64_t PackBgr(const TColor*, std::uint64_t, std::uint8_t*)
+{
+    return 0;
+}
 #endif
 
 // Puts little-endian values one after another into a buffer sized for them.
@@ -782,7 +814,7 @@ BmpSize ReadBmpSize(const std::uint8_t* data, std::size_t size, const std::strin
 }
 
 void Bitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name,
-                             const DecoderCaps& caps)
+                            const DecoderCaps& caps)
 {
     Decoded decoded = ReadGuarded(data, size, name, [&caps](ByteCursor& in) { return Decode(in, caps); });
     // Only a complete picture replaces the old one.
@@ -821,8 +853,8 @@ std::unique_ptr<std::uint8_t[]> Bitmap::Encode(std::size_t& size) const
     const auto width = static_cast<std::uint64_t>(width_);
     const auto height = static_cast<std::uint64_t>(height_);
     const std::uint64_t stride = (width * bits + 31) / 32 * 4;
-    const bool masked = (bits == 16 || bits == 32) &&
-                        (format_.redMask != 0 || format_.greenMask != 0 || format_.blueMask != 0);
+    const bool masked =
+        (bits == 16 || bits == 32) && (format_.redMask != 0 || format_.greenMask != 0 || format_.blueMask != 0);
     // Masks with alpha go into a V4 header, which every reader takes; plain
     // masks follow a 40-byte header.
     const bool withAlpha = masked && format_.alphaMask != 0;

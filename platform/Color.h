@@ -14,9 +14,18 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 // What a read outside a bitmap gives: byte 3 set, so it never equals a pixel.
 inline constexpr TColor clInvalid = 0xFFFFFFFF;
 
-constexpr std::uint8_t RedOf(TColor c) { return static_cast<std::uint8_t>(c); }
-constexpr std::uint8_t GreenOf(TColor c) { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t BlueOf(TColor c) { return static_cast<std::uint8_t>(c >> 16); }
+constexpr std::uint8_t RedOf(TColor c)
+{
+    return static_cast<std::uint8_t>(c);
+}
+constexpr std::uint8_t GreenOf(TColor c)
+{
+    return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t BlueOf(TColor c)
+{
+    return static_cast<std::uint8_t>(c >> 16);
+}
 constexpr TColor RGBColor(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     return TColor{r} | (TColor{g} << 8) | (TColor{b} << 16);

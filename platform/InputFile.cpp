@@ -25,7 +25,7 @@ const char* KindOf(mode_t mode)
     return "it is not a regular file";
 }
 
-} // namespace
+}  // namespace
 
 std::string ByteCountText(std::uint64_t bytes)
 {

@@ -43,7 +43,7 @@ std::size_t Utf8Length(std::string_view text, std::size_t at)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 std::string PrintableText(std::string_view text)
 {

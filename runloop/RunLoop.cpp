@@ -41,7 +41,7 @@ void RestorePicture(Engine& engine)
             work.Pixels(x, y, pristine.Pixels(x, y));
 }
 
-} // namespace
+}  // namespace
 
 RunResult RunAnimation(Engine& engine, const RunSettings& settings, const RunCallbacks& callbacks)
 {

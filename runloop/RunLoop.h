@@ -9,9 +9,10 @@
 
 struct RunSettings {
     EffectKind effect = EffectKind::WeatherRight;
-    int param = 1;             // effectParam: the parameter slider's position when the run starts
-    int samplingPosition = DefaultSamplingRate;  // the sampling slider's position, 1 (every 4th drawn step) to 4 (every one)
-    FrameOrder order = FrameOrder::Ascending;    // how the frame files are numbered
+    int param = 1;  // effectParam: the parameter slider's position when the run starts
+    int samplingPosition =
+        DefaultSamplingRate;  // the sampling slider's position, 1 (every 4th drawn step) to 4 (every one)
+    FrameOrder order = FrameOrder::Ascending;  // how the frame files are numbered
 };
 
 // What a run asks of its caller. The window paces, shows and writes; the

@@ -67,7 +67,8 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
     for (const std::vector<std::string>& s : series)
         parts.push_back(s.size() == 1 ? s.front() : s.front() + " .. " + s.back());
     parts.insert(parts.end(), stays.begin(), stays.end());
-    std::string text = parts.empty() ? "no file was written" : Listed(parts) + (written.size() == 1 ? " stays" : " stay");
+    std::string text =
+        parts.empty() ? "no file was written" : Listed(parts) + (written.size() == 1 ? " stays" : " stay");
 
     std::vector<std::string> missing;
     for (const std::string& name : wanted)
@@ -78,7 +79,7 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
                               const std::string& picture)
@@ -92,13 +93,14 @@ std::string OverwritesPicture(const std::string& owner, const std::vector<std::s
         if (FileNameOf(name) != file || PlaceOf(name) != place)
             continue;
         const std::string what = PlaceOf(owner) == place ? "the picture itself" : "the picture " + picture;
-        return owner + ": the output " + name + " would overwrite " + what + ", which this call reads; nothing was written";
+        return owner + ": the output " + name + " would overwrite " + what +
+               ", which this call reads; nothing was written";
     }
     return {};
 }
 
-RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettings& settings,
-                     const RunOutputs& outputs, RunCallbacks callbacks, const FrameProgress& progress)
+RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettings& settings, const RunOutputs& outputs,
+                     RunCallbacks callbacks, const FrameProgress& progress)
 {
     // No file that a run reads is ever written: refused before anything is touched.
     if (const std::string clash =

@@ -58,8 +58,8 @@ using FrameProgress = std::function<void(int frame, const std::string& name)>;
 // A run that would write over its own picture is refused before anything
 // is touched (Exception). A fault while writing throws RunFailed; the files
 // written before stay. Other exceptions of the callbacks pass on as they are.
-RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettings& settings,
-                     const RunOutputs& outputs, RunCallbacks callbacks, const FrameProgress& progress = {});
+RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettings& settings, const RunOutputs& outputs,
+                     RunCallbacks callbacks, const FrameProgress& progress = {});
 
 // The message for a run whose outputs named `written` would write over
 // `picture`, which the call reads; empty when none of the names is it.

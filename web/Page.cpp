@@ -7,8 +7,8 @@
 // reads them back for download. Every answer is one JSON text.
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
-#include "outputs/OutputKinds.h"
 #include "outputs/FrameNames.h"
+#include "outputs/OutputKinds.h"
 #include "platform/PathParts.h"
 #include "runloop/RunPicture.h"
 #include "web/StoredZip.h"
@@ -60,7 +60,10 @@ const char* Answer(const Json& doc)
     return ThePage().answer.c_str();
 }
 
-const char* Error(const std::string& message) { return Answer(Json{{"error", message}}); }
+const char* Error(const std::string& message)
+{
+    return Answer(Json{{"error", message}});
+}
 
 Json AnalysisJson(const Page& page)
 {
@@ -100,12 +103,12 @@ std::vector<std::uint8_t> CanvasPixels(const Engine& engine)
     return rgba;
 }
 
-} // namespace
+}  // namespace
 
 // Hands a frame to the page: it keeps a copy of the pixels for its canvas.
 EM_JS(void, PageShowFrame, (const std::uint8_t* rgba, int width, int height), {
-    Module.onFrame(new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width,
-                                 height));
+    Module.onFrame(
+        new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height));
 });
 
 extern "C" {
@@ -127,22 +130,23 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranTable()
         outputs.push_back({{"word", row.word}, {"caption", row.caption}, {"series", row.series}});
     const RunSettings run;
     const AnimationOptions animation;
-    return Answer(Json{{"effects", effects},
-                       {"outputs", outputs},
-                       {"maxSide", MaxImageSide},
-                       {"maxParticles", MaxForegroundPixels},
-                       {"maxLoadSide", PageMaxLoadSide},
-                       {"maxFileBytes", PageMaxFileBytes},
-                       {"sampling", {{"min", MinSamplingRate}, {"max", MaxSamplingRate}, {"start", run.samplingPosition}}},
-                       {"param", run.param},
-                       {"effect", static_cast<int>(run.effect)},
-                       {"scale", {{"min", AnimationOptions::MinScale}, {"max", PageMaxScale}, {"start", animation.scale}}},
-                       {"delay", {{"min", AnimationOptions::MinDelayMs}, {"max", AnimationOptions::MaxDelayMs},
-                                  {"start", animation.delayMs}}},
-                       {"hold", {{"min", 0}, {"max", AnimationOptions::MaxHoldLastMs}, {"start", animation.holdLastMs}}},
-                       {"loop", {{"min", 0}, {"max", AnimationOptions::MaxLoop}, {"start", animation.loop}}},
-                       {"gifAlpha", GifAlphaWords},
-                       {"gifAlphaStart", GifAlphaWords[static_cast<int>(animation.gifAlpha)]}});
+    return Answer(Json{
+        {"effects", effects},
+        {"outputs", outputs},
+        {"maxSide", MaxImageSide},
+        {"maxParticles", MaxForegroundPixels},
+        {"maxLoadSide", PageMaxLoadSide},
+        {"maxFileBytes", PageMaxFileBytes},
+        {"sampling", {{"min", MinSamplingRate}, {"max", MaxSamplingRate}, {"start", run.samplingPosition}}},
+        {"param", run.param},
+        {"effect", static_cast<int>(run.effect)},
+        {"scale", {{"min", AnimationOptions::MinScale}, {"max", PageMaxScale}, {"start", animation.scale}}},
+        {"delay",
+         {{"min", AnimationOptions::MinDelayMs}, {"max", AnimationOptions::MaxDelayMs}, {"start", animation.delayMs}}},
+        {"hold", {{"min", 0}, {"max", AnimationOptions::MaxHoldLastMs}, {"start", animation.holdLastMs}}},
+        {"loop", {{"min", 0}, {"max", AnimationOptions::MaxLoop}, {"start", animation.loop}}},
+        {"gifAlpha", GifAlphaWords},
+        {"gifAlphaStart", GifAlphaWords[static_cast<int>(animation.gifAlpha)]}});
 }
 
 // Loads the picture at `path` as Load does, with the default background
@@ -258,4 +262,4 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRun(const char* request)
     }
 }
 
-} // extern "C"
+}  // extern "C"

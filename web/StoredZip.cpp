@@ -40,7 +40,7 @@ std::vector<std::uint8_t> ReadMember(const std::string& path)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> StoredZip(const std::vector<std::string>& members)
 {
@@ -52,8 +52,8 @@ std::vector<std::uint8_t> StoredZip(const std::vector<std::string>& members)
         // Frames are small; the 32-bit fields of a plain zip hold any of them.
         if (data.size() > 0xFFFFFFF0u || zip.size() > 0xFFFFFFF0u - data.size())
             throw Exception(path + ": the frames are too large for one zip archive");
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(crc32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size())));
+        const auto crc =
+            static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size())));
         const auto size = static_cast<std::uint32_t>(data.size());
         const auto offset = static_cast<std::uint32_t>(zip.size());
         const auto nameLength = static_cast<std::uint32_t>(name.size());
@@ -83,10 +83,10 @@ std::vector<std::uint8_t> StoredZip(const std::vector<std::string>& members)
         Put32(directory, size);
         Put32(directory, size);
         Put16(directory, nameLength);
-        Put16(directory, 0);             // extra field length
-        Put16(directory, 0);             // file comment length
-        Put16(directory, 0);             // disk number start
-        Put16(directory, 0);             // internal file attributes
+        Put16(directory, 0);               // extra field length
+        Put16(directory, 0);               // file comment length
+        Put16(directory, 0);               // disk number start
+        Put16(directory, 0);               // internal file attributes
         Put32(directory, 0100644u << 16);  // external file attributes: a regular file, rw-r--r--
         Put32(directory, offset);
         directory.insert(directory.end(), name.begin(), name.end());

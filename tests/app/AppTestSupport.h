@@ -14,14 +14,14 @@
 
 // Every window test program runs under one application, set up as the
 // program sets it up.
-#define PONYARAN_QTEST_MAIN(TestClass)                       \
-    int main(int argc, char** argv)                          \
-    {                                                        \
-        QApplication application(argc, argv);                \
-        QApplication::setQuitOnLastWindowClosed(false);      \
-        SetErrorBoxTitle(QStringLiteral("ぽにゃらん"));      \
-        TestClass test;                                      \
-        return QTest::qExec(&test, argc, argv);              \
+#define PONYARAN_QTEST_MAIN(TestClass)                                                                                 \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QApplication application(argc, argv);                                                                          \
+        QApplication::setQuitOnLastWindowClosed(false);                                                                \
+        SetErrorBoxTitle(QStringLiteral("ぽにゃらん"));                                                                \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
 
 // A width x height picture in the background colour whose first `foreground`

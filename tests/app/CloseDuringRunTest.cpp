@@ -49,7 +49,8 @@ private slots:
         const std::string path = WriteRunPicture(dir.path(), "close.bmp");
 
         QStringList shown;
-        SetErrorBoxHookForTesting([&](const QString& caption, const QString& text) { shown.append(caption + "|" + text); });
+        SetErrorBoxHookForTesting(
+            [&](const QString& caption, const QString& text) { shown.append(caption + "|" + text); });
         TForm1 form;
         Form1 = &form;
         form.N6->trigger();

@@ -22,7 +22,8 @@ private slots:
     void init()
     {
         shown_.clear();
-        SetErrorBoxHookForTesting([this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
+        SetErrorBoxHookForTesting(
+            [this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
     }
 
     void handler_errors_stop_at_the_event_data()

@@ -58,7 +58,8 @@ private slots:
         QVERIFY(seen->windowOnScreen);
         QVERIFY2(seen->text.contains("missing.bmp"), qPrintable(seen->text));
         const QPoint offset = seen->boxCentre - seen->windowCentre;
-        QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QString("box centre off by %1, %2").arg(offset.x()).arg(offset.y())));
+        QVERIFY2(offset.manhattanLength() <= 4,
+                 qPrintable(QString("box centre off by %1, %2").arg(offset.x()).arg(offset.y())));
     }
 };
 

@@ -3,8 +3,8 @@
 
 #include "AppTestSupport.h"
 
-#include "effects/EffectSettings.h"
 #include "app/Unit1.h"
+#include "effects/EffectSettings.h"
 #include "outputs/PngFile.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
@@ -12,26 +12,26 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFrame>
-#include <QGroupBox>
-#include <QLabel>
-#include <QTimer>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QImage>
-#include <QLineEdit>
-#include <QListView>
-#include <QMimeData>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
 #include <QRawFont>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -123,8 +123,8 @@ private:
         form()->load1->trigger();
     }
 
-    std::string Write(const QString& name, int width, int height, int foreground,
-                      TColor background = clWhite, TColor foregroundColor = RGBColor(0, 0, 255))
+    std::string Write(const QString& name, int width, int height, int foreground, TColor background = clWhite,
+                      TColor foregroundColor = RGBColor(0, 0, 255))
     {
         Bitmap picture;
         MakePicture(picture, width, height, foreground, background, foregroundColor);
@@ -134,13 +134,13 @@ private:
     std::map<QString, QWidget*> Controls()
     {
         TForm1* f = form();
-        return {{"Panel1", f->Panel1},       {"Image1", f->Image1},       {"GroupBox2", f->GroupBox2},
-                {"Label3", f->Label3},       {"Label_x", f->Label_x},     {"Label4", f->Label4},
-                {"Label_y", f->Label_y},     {"Label1", f->Label1},       {"Label_Pixcnt", f->Label_Pixcnt},
+        return {{"Panel1", f->Panel1},       {"Image1", f->Image1},           {"GroupBox2", f->GroupBox2},
+                {"Label3", f->Label3},       {"Label_x", f->Label_x},         {"Label4", f->Label4},
+                {"Label_y", f->Label_y},     {"Label1", f->Label1},           {"Label_Pixcnt", f->Label_Pixcnt},
                 {"Label2", f->Label2},       {"Label_Color", f->Label_Color}, {"Label_Colorsmp", f->Label_Colorsmp},
-                {"GroupBox1", f->GroupBox1}, {"Label8", f->Label8},       {"TrackBar1", f->TrackBar1},
-                {"Lb_min", f->Lb_min},       {"Lb_max", f->Lb_max},       {"Label_FC", f->Label_FC},
-                {"Label6", f->Label6},       {"Label5", f->Label5},       {"smp_r", f->smp_r},
+                {"GroupBox1", f->GroupBox1}, {"Label8", f->Label8},           {"TrackBar1", f->TrackBar1},
+                {"Lb_min", f->Lb_min},       {"Lb_max", f->Lb_max},           {"Label_FC", f->Label_FC},
+                {"Label6", f->Label6},       {"Label5", f->Label5},           {"smp_r", f->smp_r},
                 {"Label10", f->Label10},     {"Label11", f->Label11}};
     }
 
@@ -158,8 +158,9 @@ private:
         for (QLabel* label : {f->Label_x, f->Label_y, f->Label_Pixcnt, f->Label_Color, f->Label_FC})
             s << label->text() << FontColor(label).name();
         s << Background(f->Label_Colorsmp).name() << QString::number(f->Label_Colorsmp->width());
-        s << QString::number(f->Run1->isEnabled()) << QString::number(form()->engine.imageWidth) << QString::number(form()->engine.imageHeight)
-          << QString::number(form()->engine.bgColor) << Q(form()->frameBasePath);
+        s << QString::number(f->Run1->isEnabled()) << QString::number(form()->engine.imageWidth)
+          << QString::number(form()->engine.imageHeight) << QString::number(form()->engine.bgColor)
+          << Q(form()->frameBasePath);
         s << QString::number(qHash(QByteArray(reinterpret_cast<const char*>(form()->engine.workBitmap.Pixels().data()),
                                               static_cast<qsizetype>(form()->engine.workBitmap.Pixels().size() * 4))));
         const QImage shown = Shown(f);
@@ -176,7 +177,8 @@ private slots:
             dialogFolders_.append(dialog.directory().absolutePath());
             return answer_;
         });
-        SetErrorBoxHookForTesting([this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
+        SetErrorBoxHookForTesting(
+            [this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
     }
 
     void init()
@@ -229,9 +231,9 @@ private slots:
         for (QAction* action : f->menuBar()->actions())
             bar << action->text();
         QCOMPARE(bar, (QStringList{"Load", "Effect", "Filenum", "Output", "Run"}));
-        const std::map<QString, std::pair<QString, int>> items{
-            {"N1", {"風化（右）", 0}}, {"N2", {"風化（左）", 1}}, {"N5", {"蟻地獄", 2}},
-            {"N6", {"破裂", 3}},       {"N3", {"昇順", 0}},       {"N4", {"降順", 0}}};
+        const std::map<QString, std::pair<QString, int>> items{{"N1", {"風化（右）", 0}}, {"N2", {"風化（左）", 1}},
+                                                               {"N5", {"蟻地獄", 2}},     {"N6", {"破裂", 3}},
+                                                               {"N3", {"昇順", 0}},       {"N4", {"降順", 0}}};
         for (const auto& [name, item] : Items()) {
             QCOMPARE(item->text(), items.at(name).first);
             QCOMPARE(item->data().toInt(), items.at(name).second);
@@ -247,29 +249,52 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("bounds");
         QTest::addColumn<int>("edges");  // 0: all four, 1: left and top, 2: right edge and top
-        QTest::newRow("Panel1") << "Panel1" << "" << QRect(8, 8, 200, 200) << 0;
-        QTest::newRow("Image1") << "Image1" << "Panel1" << QRect(4, 4, 192, 192) << 0;
-        QTest::newRow("GroupBox2") << "GroupBox2" << "" << QRect(216, 8, 185, 89) << 0;
-        QTest::newRow("Label3") << "Label3" << "GroupBox2" << QRect(24, 16, 38, 12) << 1;
-        QTest::newRow("Label_x") << "Label_x" << "GroupBox2" << QRect(110, 16, 4, 12) << 2;
-        QTest::newRow("Label4") << "Label4" << "GroupBox2" << QRect(24, 32, 39, 12) << 1;
-        QTest::newRow("Label_y") << "Label_y" << "GroupBox2" << QRect(110, 32, 4, 12) << 2;
-        QTest::newRow("Label1") << "Label1" << "GroupBox2" << QRect(24, 48, 41, 12) << 1;
-        QTest::newRow("Label_Pixcnt") << "Label_Pixcnt" << "GroupBox2" << QRect(110, 48, 4, 12) << 2;
-        QTest::newRow("Label2") << "Label2" << "GroupBox2" << QRect(24, 64, 53, 12) << 1;
-        QTest::newRow("Label_Color") << "Label_Color" << "GroupBox2" << QRect(80, 64, 4, 12) << 1;
-        QTest::newRow("Label_Colorsmp") << "Label_Colorsmp" << "GroupBox2" << QRect(128, 64, 4, 12) << 1;
-        QTest::newRow("GroupBox1") << "GroupBox1" << "" << QRect(216, 104, 185, 105) << 0;
-        QTest::newRow("Label8") << "Label8" << "GroupBox1" << QRect(8, 25, 48, 12) << 1;
-        QTest::newRow("TrackBar1") << "TrackBar1" << "GroupBox1" << QRect(80, 8, 97, 33) << 0;
-        QTest::newRow("Lb_min") << "Lb_min" << "GroupBox1" << QRect(88, 42, 6, 12) << 1;
-        QTest::newRow("Lb_max") << "Lb_max" << "GroupBox1" << QRect(164, 42, 6, 12) << 1;
-        QTest::newRow("Label_FC") << "Label_FC" << "GroupBox1" << QRect(125, 57, 4, 12) << 2;
-        QTest::newRow("Label6") << "Label6" << "GroupBox1" << QRect(8, 66, 63, 12) << 1;
-        QTest::newRow("Label5") << "Label5" << "GroupBox1" << QRect(40, 81, 30, 12) << 1;
-        QTest::newRow("smp_r") << "smp_r" << "GroupBox1" << QRect(80, 58, 97, 33) << 0;
-        QTest::newRow("Label10") << "Label10" << "GroupBox1" << QRect(88, 90, 18, 12) << 1;
-        QTest::newRow("Label11") << "Label11" << "GroupBox1" << QRect(164, 90, 6, 12) << 1;
+        QTest::newRow("Panel1") << "Panel1"
+                                << "" << QRect(8, 8, 200, 200) << 0;
+        QTest::newRow("Image1") << "Image1"
+                                << "Panel1" << QRect(4, 4, 192, 192) << 0;
+        QTest::newRow("GroupBox2") << "GroupBox2"
+                                   << "" << QRect(216, 8, 185, 89) << 0;
+        QTest::newRow("Label3") << "Label3"
+                                << "GroupBox2" << QRect(24, 16, 38, 12) << 1;
+        QTest::newRow("Label_x") << "Label_x"
+                                 << "GroupBox2" << QRect(110, 16, 4, 12) << 2;
+        QTest::newRow("Label4") << "Label4"
+                                << "GroupBox2" << QRect(24, 32, 39, 12) << 1;
+        QTest::newRow("Label_y") << "Label_y"
+                                 << "GroupBox2" << QRect(110, 32, 4, 12) << 2;
+        QTest::newRow("Label1") << "Label1"
+                                << "GroupBox2" << QRect(24, 48, 41, 12) << 1;
+        QTest::newRow("Label_Pixcnt") << "Label_Pixcnt"
+                                      << "GroupBox2" << QRect(110, 48, 4, 12) << 2;
+        QTest::newRow("Label2") << "Label2"
+                                << "GroupBox2" << QRect(24, 64, 53, 12) << 1;
+        QTest::newRow("Label_Color") << "Label_Color"
+                                     << "GroupBox2" << QRect(80, 64, 4, 12) << 1;
+        QTest::newRow("Label_Colorsmp") << "Label_Colorsmp"
+                                        << "GroupBox2" << QRect(128, 64, 4, 12) << 1;
+        QTest::newRow("GroupBox1") << "GroupBox1"
+                                   << "" << QRect(216, 104, 185, 105) << 0;
+        QTest::newRow("Label8") << "Label8"
+                                << "GroupBox1" << QRect(8, 25, 48, 12) << 1;
+        QTest::newRow("TrackBar1") << "TrackBar1"
+                                   << "GroupBox1" << QRect(80, 8, 97, 33) << 0;
+        QTest::newRow("Lb_min") << "Lb_min"
+                                << "GroupBox1" << QRect(88, 42, 6, 12) << 1;
+        QTest::newRow("Lb_max") << "Lb_max"
+                                << "GroupBox1" << QRect(164, 42, 6, 12) << 1;
+        QTest::newRow("Label_FC") << "Label_FC"
+                                  << "GroupBox1" << QRect(125, 57, 4, 12) << 2;
+        QTest::newRow("Label6") << "Label6"
+                                << "GroupBox1" << QRect(8, 66, 63, 12) << 1;
+        QTest::newRow("Label5") << "Label5"
+                                << "GroupBox1" << QRect(40, 81, 30, 12) << 1;
+        QTest::newRow("smp_r") << "smp_r"
+                               << "GroupBox1" << QRect(80, 58, 97, 33) << 0;
+        QTest::newRow("Label10") << "Label10"
+                                 << "GroupBox1" << QRect(88, 90, 18, 12) << 1;
+        QTest::newRow("Label11") << "Label11"
+                                 << "GroupBox1" << QRect(164, 90, 6, 12) << 1;
     }
 
     void controls_stand_where_designed()
@@ -339,8 +364,8 @@ private slots:
         const QString family = QFontInfo(font).family();
         QVERIFY2(QFontDatabase::families(QFontDatabase::Japanese).contains(family), qPrintable(family));
         const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Japanese);
-        for (const QString& caption : {QStringLiteral("風化（右）サンプリングレート蟻地獄破裂昇順降順初期角度"),
-                                       QStringLiteral("\u3000")})
+        for (const QString& caption :
+             {QStringLiteral("風化（右）サンプリングレート蟻地獄破裂昇順降順初期角度"), QStringLiteral("\u3000")})
             for (const QChar c : caption)
                 QVERIFY2(raw.supportsCharacter(c), qPrintable(QString(c)));
     }
@@ -392,12 +417,21 @@ private slots:
         QTest::addColumn<QString>("paramCaption");
         QTest::addColumn<int>("max");
         QTest::addColumn<int>("expectedPosition");
-        QTest::newRow("antlion keeps 5") << "" << 5 << "N5" << "蟻地獄\u3000\u3000" << "初期角度\u3000" << 16 << 5;
-        QTest::newRow("burst pulls 16 to 3") << "N5" << 16 << "N6" << "破\u3000裂\u3000\u3000" << "破片規模\u3000" << 3
-                                             << 3;
-        QTest::newRow("left after right") << "N1" << 6 << "N2" << "風化（左）" << "風化速度\u3000" << 8 << 6;
-        QTest::newRow("right after burst") << "N6" << 2 << "N1" << "風化（右）" << "風化速度\u3000" << 8 << 2;
-        QTest::newRow("antlion again") << "N5" << 12 << "N5" << "蟻地獄\u3000\u3000" << "初期角度\u3000" << 16 << 12;
+        QTest::newRow("antlion keeps 5") << "" << 5 << "N5"
+                                         << "蟻地獄\u3000\u3000"
+                                         << "初期角度\u3000" << 16 << 5;
+        QTest::newRow("burst pulls 16 to 3") << "N5" << 16 << "N6"
+                                             << "破\u3000裂\u3000\u3000"
+                                             << "破片規模\u3000" << 3 << 3;
+        QTest::newRow("left after right") << "N1" << 6 << "N2"
+                                          << "風化（左）"
+                                          << "風化速度\u3000" << 8 << 6;
+        QTest::newRow("right after burst") << "N6" << 2 << "N1"
+                                           << "風化（右）"
+                                           << "風化速度\u3000" << 8 << 2;
+        QTest::newRow("antlion again") << "N5" << 12 << "N5"
+                                       << "蟻地獄\u3000\u3000"
+                                       << "初期角度\u3000" << 16 << 12;
     }
 
     void effect_items_set_up_the_panel()
@@ -523,13 +557,12 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("missing file") << QByteArray() << false << QString();
         QTest::newRow("not a bitmap") << QByteArray("hello, world") << true << QString();
-        QTest::newRow("cut short") << QByteArray("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16) << true
-                                   << QString();
+        QTest::newRow("cut short") << QByteArray("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16) << true << QString();
         // A header of 8192 x 4097 pixels, over what the window loads, judged before any pixel is read.
         QByteArray header("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\0\x20\0\0\x01\x10\0\0\x01\0\x18\0", 32);
         header.append(22, '\0');
-        QTest::newRow("over the window's size") << header << true
-                                                << QStringLiteral("8192 x 4097 pixels, over the 128 MiB of pixels");
+        QTest::newRow("over the window's size")
+            << header << true << QStringLiteral("8192 x 4097 pixels, over the 128 MiB of pixels");
     }
 
     void failed_load_changes_nothing()
@@ -576,7 +609,7 @@ private slots:
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 10; ++x)
                 png.at(x, y) = x >= 2 && x < 6 && y >= 1 && y < 4 ? Rgba{200, 40, 10, 255}
-                                                                   : Rgba{static_cast<std::uint8_t>(x), 9, 9, 0};
+                                                                  : Rgba{static_cast<std::uint8_t>(x), 9, 9, 0};
         const std::vector<std::uint8_t> bytes = EncodePng(png);
         const QString path = folder_.path() + "/" + name;
         QFile file(path);
@@ -832,14 +865,15 @@ private slots:
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("firstFile");
         QTest::addColumn<QStringList>("renderOptions");  // the same run on the command line
-        QTest::newRow("burst ascending") << "N6" << 3 << 4 << "N3" << "run_000.bmp"
+        QTest::newRow("burst ascending") << "N6" << 3 << 4 << "N3"
+                                         << "run_000.bmp"
                                          << QStringList{"-e", "burst", "-p", "3", "-r", "4", "--order", "asc"};
         QTest::newRow("antlion descending")
-            << "N5" << 16 << 4 << "N4" << "run_100.bmp"
-            << QStringList{"-e", "antlion", "-p", "16", "-r", "4", "--order", "desc"};
+            << "N5" << 16 << 4 << "N4"
+            << "run_100.bmp" << QStringList{"-e", "antlion", "-p", "16", "-r", "4", "--order", "desc"};
         QTest::newRow("weathering left, every 4th")
-            << "N2" << 1 << 1 << "N3" << "run_000.bmp"
-            << QStringList{"-e", "weather-left", "-p", "1", "-r", "1", "--order", "asc"};
+            << "N2" << 1 << 1 << "N3"
+            << "run_000.bmp" << QStringList{"-e", "weather-left", "-p", "1", "-r", "1", "--order", "asc"};
     }
 
     void run_writes_the_frames_of_the_shared_run_loop()
@@ -872,8 +906,9 @@ private slots:
         QObject::connect(f->Timer1, &QTimer::timeout, [&] { ++ticks; });
         QElapsedTimer clock;
         clock.start();
-        QObject::connect(f, &TForm1::pictureShown,
-                         [&] { shown.push_back({clock.elapsed(), ticks, f->isEnabled(), WindowColor(f)}); });
+        QObject::connect(f, &TForm1::pictureShown, [&] {
+            shown.push_back({clock.elapsed(), ticks, f->isEnabled(), WindowColor(f)});
+        });
         f->Run1->trigger();
         QCOMPARE(shown_, QStringList());
 
@@ -987,10 +1022,9 @@ private slots:
     // where the keyboard is: the open menu, else the focused control.
     void Type(const QStringList& keys)
     {
-        const std::map<QString, Qt::Key> names{{"F10", Qt::Key_F10},     {"Alt", Qt::Key_Alt},
-                                               {"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},
-                                               {"Down", Qt::Key_Down},   {"Enter", Qt::Key_Return},
-                                               {"Escape", Qt::Key_Escape}};
+        const std::map<QString, Qt::Key> names{
+            {"F10", Qt::Key_F10},   {"Alt", Qt::Key_Alt},      {"Right", Qt::Key_Right},  {"Left", Qt::Key_Left},
+            {"Down", Qt::Key_Down}, {"Enter", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
         for (const QString& key : keys) {
             QWidget* target = QApplication::activePopupWidget();
             if (!target)
@@ -1008,22 +1042,41 @@ private slots:
         QTest::addColumn<QString>("openMenu");     // the bar item whose menu is open, empty: none
         QTest::addColumn<QString>("menuItem");     // the highlighted item of the open menu
         QTest::addColumn<bool>("barHasFocus");
-        QTest::newRow("F10 highlights Load") << QStringList{"F10"} << "Load" << "" << "" << true;
-        QTest::newRow("a lone Alt highlights Load") << QStringList{"Alt"} << "Load" << "" << "" << true;
-        QTest::newRow("Right moves along") << QStringList{"F10", "Right"} << "Effect" << "" << "" << true;
-        QTest::newRow("Right, Right, Left") << QStringList{"F10", "Right", "Right", "Left"} << "Effect" << "" << ""
-                                            << true;
-        QTest::newRow("Down opens Effect") << QStringList{"F10", "Right", "Down"} << "Effect" << "Effect"
+        QTest::newRow("F10 highlights Load") << QStringList{"F10"} << "Load"
+                                             << ""
+                                             << "" << true;
+        QTest::newRow("a lone Alt highlights Load") << QStringList{"Alt"} << "Load"
+                                                    << ""
+                                                    << "" << true;
+        QTest::newRow("Right moves along") << QStringList{"F10", "Right"} << "Effect"
+                                           << ""
+                                           << "" << true;
+        QTest::newRow("Right, Right, Left") << QStringList{"F10", "Right", "Right", "Left"} << "Effect"
+                                            << ""
+                                            << "" << true;
+        QTest::newRow("Down opens Effect") << QStringList{"F10", "Right", "Down"} << "Effect"
+                                           << "Effect"
                                            << "風化（右）" << true;
         QTest::newRow("Enter opens Filenum") << QStringList{"F10", "Right", "Right", "Enter"} << "Filenum"
-                                             << "Filenum" << "昇順" << true;
+                                             << "Filenum"
+                                             << "昇順" << true;
         QTest::newRow("Escape closes the menu, stays in the bar")
-            << QStringList{"F10", "Right", "Down", "Escape"} << "Effect" << "" << "" << true;
+            << QStringList{"F10", "Right", "Down", "Escape"} << "Effect"
+            << ""
+            << "" << true;
         QTest::newRow("Right from an open menu opens the next")
-            << QStringList{"F10", "Right", "Down", "Right"} << "Filenum" << "Filenum" << "昇順" << true;
-        QTest::newRow("Escape leaves") << QStringList{"F10", "Right", "Escape"} << "" << "" << "" << false;
-        QTest::newRow("F10 again leaves") << QStringList{"F10", "F10"} << "" << "" << "" << false;
-        QTest::newRow("Alt again leaves") << QStringList{"Alt", "Alt"} << "" << "" << "" << false;
+            << QStringList{"F10", "Right", "Down", "Right"} << "Filenum"
+            << "Filenum"
+            << "昇順" << true;
+        QTest::newRow("Escape leaves") << QStringList{"F10", "Right", "Escape"} << ""
+                                       << ""
+                                       << "" << false;
+        QTest::newRow("F10 again leaves") << QStringList{"F10", "F10"} << ""
+                                          << ""
+                                          << "" << false;
+        QTest::newRow("Alt again leaves") << QStringList{"Alt", "Alt"} << ""
+                                          << ""
+                                          << "" << false;
     }
 
     void menu_bar_answers_the_keyboard()
@@ -1163,8 +1216,8 @@ private slots:
             << "the folder could not be opened: xdg-open: no method available for opening the folder";
         QTest::newRow("launcher fails without a word")
             << true << "" << 4 << "the folder could not be opened: xdg-open ended with status 4";
-        QTest::newRow("no launcher") << false << "" << 0
-                                     << "the folder could not be opened: the desktop's launcher xdg-open is not installed";
+        QTest::newRow("no launcher")
+            << false << "" << 0 << "the folder could not be opened: the desktop's launcher xdg-open is not installed";
     }
 
     void open_output_folder_shows_where_the_frames_go()
@@ -1202,7 +1255,8 @@ private slots:
         if (box.isEmpty()) {
             const auto askedFor = [&asked] {
                 const std::vector<std::uint8_t> bytes = ReadBytes(asked);
-                return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+                return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
+                                         static_cast<qsizetype>(bytes.size()));
             };
             QTRY_COMPARE(askedFor(), dir.path());
         } else {
@@ -1275,7 +1329,8 @@ private slots:
                                 SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap)};
         });
         f->Run1->trigger();
-        SetErrorBoxHookForTesting([this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
+        SetErrorBoxHookForTesting(
+            [this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
         QCOMPARE(shown_.size(), 1);
         QVERIFY2(shown_.front().startsWith(QStringLiteral("ぽにゃらん|")), qPrintable(shown_.front()));
         QVERIFY2(shown_.front().contains(QStringLiteral("stop_002.bmp")), qPrintable(shown_.front()));

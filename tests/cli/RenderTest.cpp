@@ -1,11 +1,11 @@
 // ponyaran-render as a user meets it: run as a program, its exit status, its
 // messages and the files it leaves.
-#include "particles/Engine.h"
-#include "particles/Particle.h"
-#include "particles/Random.h"
 #include "outputs/OutputKinds.h"
 #include "outputs/PngFile.h"
+#include "particles/Engine.h"
 #include "particles/Limits.h"
+#include "particles/Particle.h"
+#include "particles/Random.h"
 #include "runloop/RunLoop.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
@@ -34,10 +34,10 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <set>
-#include <sstream>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -77,7 +77,7 @@ void WaitBounded(pid_t pid, std::chrono::seconds bound, Outcome& o)
     });
     // Waited for without reaping first, so that the watchdog can never kill
     // another process that has taken the number.
-    siginfo_t info {};
+    siginfo_t info{};
     ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -165,14 +165,17 @@ protected:
     // A disc of colours on white, `width` x `height`.
     fs::path Sprite(const std::string& name, int width = 48, int height = 40, const PixelFormat& format = {}) const
     {
-        return Picture(name, width, height, [&](int x, int y) -> TColor {
-            const int dx = x - width / 2;
-            const int dy = y - height / 2;
-            const int r = std::min(width, height) * 3 / 8;
-            if (dx * dx + dy * dy >= r * r)
-                return clWhite;
-            return RGBColor(static_cast<std::uint8_t>(255 - 5 * x), static_cast<std::uint8_t>(4 * y), 128);
-        }, format);
+        return Picture(
+            name, width, height,
+            [&](int x, int y) -> TColor {
+                const int dx = x - width / 2;
+                const int dy = y - height / 2;
+                const int r = std::min(width, height) * 3 / 8;
+                if (dx * dx + dy * dy >= r * r)
+                    return clWhite;
+                return RGBColor(static_cast<std::uint8_t>(255 - 5 * x), static_cast<std::uint8_t>(4 * y), 128);
+            },
+            format);
     }
 
     // The frame files of base `base` in the folder, sorted by name.
@@ -226,7 +229,9 @@ struct BadCase {
     const char* message;  // a part of the one line on stderr
 };
 
-class BadInvocation : public Render, public ::testing::WithParamInterface<BadCase> {};
+class BadInvocation
+    : public Render
+    , public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadInvocation, exits_with_its_status_and_one_clear_message)
 {
@@ -250,10 +255,13 @@ const std::string Pic = "{dir}/face.bmp";
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInvocation,
     ::testing::Values(
-        BadCase{"no_picture", {}, 2, "PICTURE is required"},
-        BadCase{"unknown_option", {Pic, "--frob"}, 2, "--frob"},
-        BadCase{"several_pictures_one_base", {Pic, Pic, "-o", "{dir}/x"}, 2, "with several pictures it must name a folder"},
-        BadCase{"unknown_effect", {Pic, "-e", "melt"}, 2, "--effect: melt not in {weather-right,weather-left,antlion,burst}"},
+        BadCase{"no_picture", {}, 2, "PICTURE is required"}, BadCase{"unknown_option", {Pic, "--frob"}, 2, "--frob"},
+        BadCase{
+            "several_pictures_one_base", {Pic, Pic, "-o", "{dir}/x"}, 2, "with several pictures it must name a folder"},
+        BadCase{"unknown_effect",
+                {Pic, "-e", "melt"},
+                2,
+                "--effect: melt not in {weather-right,weather-left,antlion,burst}"},
         BadCase{"param_not_a_number", {Pic, "-p", "two"}, 2, "--param"},
         BadCase{"weathering_param_0", {Pic, "-p", "0"}, 2, "--param 0 is outside 1-8"},
         BadCase{"weathering_param_9", {Pic, "--effect", "weather-left", "--param", "9"}, 2, "outside 1-8"},
@@ -270,12 +278,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"scale_17", {Pic, "--scale", "17"}, 2, "--scale: Value 17 not in range 1 to 16"},
         BadCase{"delay_under_10", {Pic, "--delay", "5"}, 2, "--delay: Value 5 not in range 10 to 60000"},
         BadCase{"loop_negative", {Pic, "--loop", "-1"}, 2, "--loop: Value -1 not in range 0 to 65535"},
-        BadCase{"matte_five_digits", {Pic, "--gif-alpha", "matte:12345"}, 2,
+        BadCase{"matte_five_digits",
+                {Pic, "--gif-alpha", "matte:12345"},
+                2,
                 "--gif-alpha: wants dither, threshold or matte:RRGGBB, not 'matte:12345'"},
         BadCase{"matte_not_hex", {Pic, "--gif-alpha", "matte:12345G"}, 2, "not 'matte:12345G'"},
         BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: Value 0 not in range 1 to 100000"},
         BadCase{"frame_name_without_frame", {Pic, "--frame-name", "{title}"}, 2, "--frame-name: lacks {frame}"},
-        BadCase{"frame_name_unknown_placeholder", {Pic, "--frame-name", "{frame}{index}"}, 2,
+        BadCase{"frame_name_unknown_placeholder",
+                {Pic, "--frame-name", "{frame}{index}"},
+                2,
                 "--frame-name: has a brace that is not part of"},
         BadCase{"sheet_data_unknown", {Pic, "--sheet-data", "list"}, 2, "--sheet-data: list not in {hash,array}"},
         BadCase{"json_and_quiet", {Pic, "--json", "-q"}, 2, "--quiet excludes --json"},
@@ -291,11 +303,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"backslash_in_name", {"{dir}/a\\nb.bmp"}, 1, "/a\\\\nb.bmp: cannot open"},
         BadCase{"utf8_name_kept", {"{dir}/\xe9\xa1\x94.bmp"}, 1, "/\xe9\xa1\x94.bmp: cannot open the file"},
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
-        BadCase{"corpus_short_file", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
-                1, "shortfile.bmp: the file ends inside the pixel data"},
+        BadCase{"corpus_short_file",
+                {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
+                1,
+                "shortfile.bmp: the file ends inside the pixel data"},
         // Its header claims 3000000 x 2000000 pixels: too large, from the header alone.
-        BadCase{"corpus_really_big", {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
-                3, "reallybig.bmp: may not run: it is 3000000x2000000 pixels, larger than 192x192"}),
+        BadCase{"corpus_really_big",
+                {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
+                3,
+                "reallybig.bmp: may not run: it is 3000000x2000000 pixels, larger than 192x192"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Render, a_file_that_is_not_a_bmp_is_refused_with_the_readers_reason)
@@ -312,7 +328,10 @@ TEST_F(Render, a_file_that_is_not_a_bmp_is_refused_with_the_readers_reason)
 // What the renderer's peak resident memory stays under, whatever it is given.
 constexpr long MemoryBoundKiB = 64 * 1024;
 
-std::string Hostile(const std::string& name) { return std::string(PONYARAN_TEST_DATA) + "/hostile/" + name; }
+std::string Hostile(const std::string& name)
+{
+    return std::string(PONYARAN_TEST_DATA) + "/hostile/" + name;
+}
 
 // A file of `size` bytes that starts with `head` and holds nothing after it
 // (a hole, so it costs no disk).
@@ -335,7 +354,9 @@ struct HostileCase {
     const char* message;  // a part of the one line on stderr, after the input's name
 };
 
-class HostileInput : public Render, public ::testing::WithParamInterface<HostileCase> {};
+class HostileInput
+    : public Render
+    , public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileInput, is_refused_at_once_in_one_line_within_the_memory_bound)
 {
@@ -375,8 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return (dir / "folder.bmp").string();
                     },
                     1, "cannot read the file: it is a folder"},
-        HostileCase{"empty_file",
-                    [](const fs::path& dir) { return SparseFile(dir / "empty.bmp", {}, 0).string(); }, 1,
+        HostileCase{"empty_file", [](const fs::path& dir) { return SparseFile(dir / "empty.bmp", {}, 0).string(); }, 1,
                     "the file ends inside the file header"},
         // Only the first bytes of a file that is no picture are read.
         HostileCase{"huge_file_that_is_no_picture",
@@ -411,7 +431,9 @@ struct RefusedCase {
     std::vector<const char*> message;
 };
 
-class MayNotRun : public Render, public ::testing::WithParamInterface<RefusedCase> {};
+class MayNotRun
+    : public Render
+    , public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(MayNotRun, exits_3_and_says_the_numbers)
 {
@@ -433,7 +455,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"all_background", 20, 20, 0, {"0 foreground pixels", "#FFFFFF", "1 to 4096"}},
                       RefusedCase{"count_4097", 100, 100, 4097, {"4097 foreground pixels", "1 to 4096"}},
                       // Refused from its header: its pixels are never read.
-                      RefusedCase{"too_large_and_too_many", 200, 200, 5000, {"it is 200x200 pixels, larger than 192x192"}}),
+                      RefusedCase{
+                          "too_large_and_too_many", 200, 200, 5000, {"it is 200x200 pixels, larger than 192x192"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Render, a_one_pixel_picture_is_all_background)
@@ -496,7 +519,9 @@ struct PartialCase {
     std::size_t staying;   // the files it names as on disk
 };
 
-class PartialRun : public Render, public ::testing::WithParamInterface<PartialCase> {};
+class PartialRun
+    : public Render
+    , public ::testing::WithParamInterface<PartialCase> {};
 
 TEST_P(PartialRun, names_what_is_on_disk)
 {
@@ -549,8 +574,7 @@ TEST_F(Render, a_missing_output_folder_gives_the_systems_reason)
     Sprite("face.bmp");
     const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/no/such/folder/face"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("face_000.bmp: cannot write the file: No such file or directory"), std::string::npos)
-        << o.err;
+    EXPECT_NE(o.err.find("face_000.bmp: cannot write the file: No such file or directory"), std::string::npos) << o.err;
 }
 
 // ---- what a run writes -------------------------------------------------------
@@ -564,8 +588,8 @@ TEST_F(Render, prints_one_summary_line_and_writes_the_frames_beside_the_picture)
     const std::vector<fs::path> frames = Frames();
     ASSERT_FALSE(frames.empty());
     const std::string expected = (dir / "face.bmp").string() + ": 48x40, background #FFFFFF, 697 particles, " +
-                                 std::to_string(frames.size()) + " frames written: " +
-                                 (dir / "face_000.bmp").string() + " .. " + frames.back().string() + "\n";
+                                 std::to_string(frames.size()) + " frames written: " + (dir / "face_000.bmp").string() +
+                                 " .. " + frames.back().string() + "\n";
     EXPECT_EQ(o.out, expected);
 }
 
@@ -586,7 +610,9 @@ struct BaseCase {
     const char* firstFrame;
 };
 
-class BasePath : public Render, public ::testing::WithParamInterface<BaseCase> {};
+class BasePath
+    : public Render
+    , public ::testing::WithParamInterface<BaseCase> {};
 
 TEST_P(BasePath, names_the_frames)
 {
@@ -668,7 +694,9 @@ struct SameCase {
     int bgX, bgY;  // -1: the bottom-right pixel
 };
 
-class SameAsTheRunLoop : public Render, public ::testing::WithParamInterface<SameCase> {};
+class SameAsTheRunLoop
+    : public Render
+    , public ::testing::WithParamInterface<SameCase> {};
 
 TEST_P(SameAsTheRunLoop, byte_for_byte)
 {
@@ -693,24 +721,27 @@ TEST_P(SameAsTheRunLoop, byte_for_byte)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SameAsTheRunLoop,
-    ::testing::Values(
-        SameCase{"weather_right", {}, {EffectKind::WeatherRight, 1, 4, FrameOrder::Ascending}, -1, -1},
-        SameCase{"weather_left_fast_sampled",
-                 {"-e", "weather-left", "-p", "5", "-r", "3"},
-                 {EffectKind::WeatherLeft, 5, 3, FrameOrder::Ascending},
-                 -1,
-                 -1},
-        SameCase{"antlion_descending",
-                 {"-e", "antlion", "-p", "7", "--order", "desc"},
-                 {EffectKind::Antlion, 7, 4, FrameOrder::Descending},
-                 -1,
-                 -1},
-        SameCase{"burst_blocks_every_fourth",
-                 {"-e", "burst", "-p", "3", "-r", "1"},
-                 {EffectKind::Burst, 3, 1, FrameOrder::Ascending},
-                 -1,
-                 -1},
-        SameCase{"burst_picked_background", {"-e", "burst", "--bg", "20,18"}, {EffectKind::Burst, 1, 4, FrameOrder::Ascending}, 20, 18}),
+    ::testing::Values(SameCase{"weather_right", {}, {EffectKind::WeatherRight, 1, 4, FrameOrder::Ascending}, -1, -1},
+                      SameCase{"weather_left_fast_sampled",
+                               {"-e", "weather-left", "-p", "5", "-r", "3"},
+                               {EffectKind::WeatherLeft, 5, 3, FrameOrder::Ascending},
+                               -1,
+                               -1},
+                      SameCase{"antlion_descending",
+                               {"-e", "antlion", "-p", "7", "--order", "desc"},
+                               {EffectKind::Antlion, 7, 4, FrameOrder::Descending},
+                               -1,
+                               -1},
+                      SameCase{"burst_blocks_every_fourth",
+                               {"-e", "burst", "-p", "3", "-r", "1"},
+                               {EffectKind::Burst, 3, 1, FrameOrder::Ascending},
+                               -1,
+                               -1},
+                      SameCase{"burst_picked_background",
+                               {"-e", "burst", "--bg", "20,18"},
+                               {EffectKind::Burst, 1, 4, FrameOrder::Ascending},
+                               20,
+                               18}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- golden runs -------------------------------------------------------------
@@ -746,15 +777,21 @@ struct GoldenCase {
     const char* sha256;
 };
 
-class Golden : public Render, public ::testing::WithParamInterface<GoldenCase> {};
+class Golden
+    : public Render
+    , public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(Golden, complete_run_gives_the_pinned_frames)
 {
     const GoldenCase& c = GetParam();
     fs::path picture;
     switch (c.picture) {
-    case GoldenPicture::Sprite24: picture = Sprite("face.bmp"); break;
-    case GoldenPicture::Sprite32: picture = Sprite("face.bmp", 48, 40, Format(32)); break;
+    case GoldenPicture::Sprite24:
+        picture = Sprite("face.bmp");
+        break;
+    case GoldenPicture::Sprite32:
+        picture = Sprite("face.bmp", 48, 40, Format(32));
+        break;
     case GoldenPicture::Sprite8: {
         PixelFormat format = Format(8);
         for (int i = 0; i < 256; ++i)
@@ -788,19 +825,36 @@ TEST_P(Golden, complete_run_gives_the_pinned_frames)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, Golden,
-    ::testing::Values(
-        GoldenCase{"weather_right_24bit", GoldenPicture::Sprite24, {}, 24,
-                   "4abf3b7aed646529e17c52c95c0a334e6ed105d39c94ec297a253138798c0148"},
-        GoldenCase{"weather_left_speed_3_every_third_32bit", GoldenPicture::Sprite32, {"-e", "weather-left", "-p", "3", "-r", "2"}, 6,
-                   "9517b3053855afe4a2074e1626f341b6360bb4c594f3533c820be8da4d39bd6f"},
-        GoldenCase{"antlion_5_descending_24bit", GoldenPicture::Sprite24, {"-e", "antlion", "-p", "5", "--order", "desc"}, 16,
-                   "00725c76a55451458f7b8e6e7ab1f92298c8a61b0ac4ef8b6ed7cd84c1e02216"},
-        GoldenCase{"burst_2_palette_8bit", GoldenPicture::Sprite8, {"-e", "burst", "-p", "2"}, 16,
-                   "cdfc18d254b8fe103f94ac752b11db4de9c3d3d5b309272e6bdb9787cf29c32e"},
-        GoldenCase{"weather_right_192_with_4096", GoldenPicture::Full192, {}, 46,
-                   "17807aabe66e6a3a916b485662b321fa686c89c758077027aea413bf69a5e4e8"},
-        GoldenCase{"burst_3_corpus_1bit", GoldenPicture::CorpusPal1, {"-e", "burst", "-p", "3"}, 19,
-                   "ebb7a4c344b9a45b3d987f329507721492ac78dc94be27a94ccbf32d89165220"}),
+    ::testing::Values(GoldenCase{"weather_right_24bit",
+                                 GoldenPicture::Sprite24,
+                                 {},
+                                 24,
+                                 "4abf3b7aed646529e17c52c95c0a334e6ed105d39c94ec297a253138798c0148"},
+                      GoldenCase{"weather_left_speed_3_every_third_32bit",
+                                 GoldenPicture::Sprite32,
+                                 {"-e", "weather-left", "-p", "3", "-r", "2"},
+                                 6,
+                                 "9517b3053855afe4a2074e1626f341b6360bb4c594f3533c820be8da4d39bd6f"},
+                      GoldenCase{"antlion_5_descending_24bit",
+                                 GoldenPicture::Sprite24,
+                                 {"-e", "antlion", "-p", "5", "--order", "desc"},
+                                 16,
+                                 "00725c76a55451458f7b8e6e7ab1f92298c8a61b0ac4ef8b6ed7cd84c1e02216"},
+                      GoldenCase{"burst_2_palette_8bit",
+                                 GoldenPicture::Sprite8,
+                                 {"-e", "burst", "-p", "2"},
+                                 16,
+                                 "cdfc18d254b8fe103f94ac752b11db4de9c3d3d5b309272e6bdb9787cf29c32e"},
+                      GoldenCase{"weather_right_192_with_4096",
+                                 GoldenPicture::Full192,
+                                 {},
+                                 46,
+                                 "17807aabe66e6a3a916b485662b321fa686c89c758077027aea413bf69a5e4e8"},
+                      GoldenCase{"burst_3_corpus_1bit",
+                                 GoldenPicture::CorpusPal1,
+                                 {"-e", "burst", "-p", "3"},
+                                 19,
+                                 "ebb7a4c344b9a45b3d987f329507721492ac78dc94be27a94ccbf32d89165220"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(Render, help_and_version_exit_0)
@@ -919,7 +973,9 @@ struct ColourCase {
     const char* gifAlpha;
 };
 
-class GifColours : public Render, public ::testing::WithParamInterface<ColourCase> {};
+class GifColours
+    : public Render
+    , public ::testing::WithParamInterface<ColourCase> {};
 
 // A sprite of a few greens with two white and two black eyes, as a
 // transparent PNG or as a BMP on magenta; the GIF must show no other colour.
@@ -949,8 +1005,8 @@ TEST_P(GifColours, every_opaque_gif_pixel_has_a_colour_of_the_picture)
             return p.a == 0 ? RGBColor(255, 0, 255) : RGBColor(p.r, p.g, p.b);
         });
     }
-    const Outcome o = Run({"{dir}/" + name, "-q", "-e", "burst", "-p", "2", "-f", "gif", "--gif-alpha",
-                           GetParam().gifAlpha});
+    const Outcome o =
+        Run({"{dir}/" + name, "-q", "-e", "burst", "-p", "2", "-f", "gif", "--gif-alpha", GetParam().gifAlpha});
     ASSERT_EQ(o.status, 0) << o.err;
     const PeerAnimation gif = DecodeGifWithGiflib((dir / "slime.gif").string());
     ASSERT_GT(gif.frames.size(), 2u);
@@ -1038,8 +1094,8 @@ TEST_F(Render, transparent_png_runs_like_the_same_bmp_with_the_key_as_background
         }
     png.at(15, 12) = Rgba{255, 0, 255, 255};
     const std::vector<std::uint8_t> bytes = EncodePng(png);
-    std::ofstream(dir / "sprite.png", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / "sprite.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     // The same picture as a BMP whose background is the key colour, black.
     Picture("twin.bmp", 30, 24, [&](int x, int y) {
         const Rgba p = png.at(x, y);
@@ -1084,10 +1140,12 @@ TEST_F(Render, many_pictures_in_one_call_write_what_single_calls_write)
         palettised.palette.push_back(RGBColor(static_cast<std::uint8_t>(i), 90, static_cast<std::uint8_t>(255 - i)));
     palettised.palette.push_back(clWhite);
     Sprite("small.bmp", 24, 20, palettised);
-    Picture("bar.bmp", 30, 12, [](int x, int y) { return x > 4 && x < 25 && y > 2 && y < 9 ? RGBColor(9, 200, 30) : clBlack; });
+    Picture("bar.bmp", 30, 12,
+            [](int x, int y) { return x > 4 && x < 25 && y > 2 && y < 9 ? RGBColor(9, 200, 30) : clBlack; });
     const std::vector<std::string> common{"-e", "burst", "-p", "2", "-r", "3", "-f", "bmp,png,gif,sheet"};
 
-    std::vector<std::string> batch{"{dir}/face.bmp", "{dir}/small.bmp", "{dir}/bar.bmp", "-j", "2", "-o", "{dir}/batch/"};
+    std::vector<std::string> batch{"{dir}/face.bmp", "{dir}/small.bmp", "{dir}/bar.bmp", "-j", "2", "-o",
+                                   "{dir}/batch/"};
     batch.insert(batch.end(), common.begin(), common.end());
     const Outcome together = Run(batch);
     ASSERT_EQ(together.status, 0) << together.err;
@@ -1169,15 +1227,21 @@ std::pair<int, std::string> Shell(const std::string& command)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-bool HasProgram(const std::string& name) { return Shell("command -v " + name + " >/dev/null").first == 0; }
+bool HasProgram(const std::string& name)
+{
+    return Shell("command -v " + name + " >/dev/null").first == 0;
+}
 
-class PngSeries : public Render, public ::testing::WithParamInterface<FrameOrder> {};
+class PngSeries
+    : public Render
+    , public ::testing::WithParamInterface<FrameOrder> {};
 
 TEST_P(PngSeries, counts_in_decimal_beside_the_hexadecimal_bmp_series)
 {
     const FrameOrder order = GetParam();
     Sprite("face.bmp");
-    const Outcome o = Run({"{dir}/face.bmp", "-q", "-f", "bmp,png", "--order", order == FrameOrder::Ascending ? "asc" : "desc"});
+    const Outcome o =
+        Run({"{dir}/face.bmp", "-q", "-f", "bmp,png", "--order", order == FrameOrder::Ascending ? "asc" : "desc"});
     ASSERT_EQ(o.status, 0) << o.err;
     const int count = static_cast<int>(Frames().size());
     // Past ten frames, so that the two numberings part.
@@ -1205,7 +1269,10 @@ TEST_F(Render, ffmpeg_reads_every_png_frame_through_a_03d_pattern)
     Sprite("face.bmp");
     for (const char* order : {"asc", "desc"}) {
         fs::create_directory(dir / order);
-        ASSERT_EQ(Run({"{dir}/face.bmp", "-q", "-f", "png", "--order", order, "-o", "{dir}/" + std::string(order) + "/"}).status, 0);
+        ASSERT_EQ(
+            Run({"{dir}/face.bmp", "-q", "-f", "png", "--order", order, "-o", "{dir}/" + std::string(order) + "/"})
+                .status,
+            0);
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir / order))
             names.push_back(entry.path().filename().string());
@@ -1239,17 +1306,17 @@ TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
         if (line.rfind("ponyaran-render ", 0) == 0 && line.find("&& ffmpeg ") != std::string::npos)
             recipes.push_back(line);
     ASSERT_FALSE(recipes.empty());
-    EXPECT_TRUE(std::any_of(recipes.begin(), recipes.end(),
-                            [](const std::string& r) { return r.find("--order desc") != std::string::npos; }))
-        << "no recipe for a descending series";
+    EXPECT_TRUE(std::any_of(recipes.begin(), recipes.end(), [](const std::string& r) {
+        return r.find("--order desc") != std::string::npos;
+    })) << "no recipe for a descending series";
     const std::string program = fs::path(PONYARAN_RENDER).parent_path().string();
     std::string firstFrames;
     for (std::size_t i = 0; i < recipes.size(); ++i) {
         const fs::path folder = dir / ("recipe" + std::to_string(i));
         fs::create_directory(folder);
         Sprite("recipe" + std::to_string(i) + "/face.bmp", 48, 40);
-        const auto [status, out] = Shell("cd '" + folder.string() + "' && PATH='" + program + "':$PATH; (" + recipes[i] +
-                                         ") </dev/null");
+        const auto [status, out] =
+            Shell("cd '" + folder.string() + "' && PATH='" + program + "':$PATH; (" + recipes[i] + ") </dev/null");
         ASSERT_EQ(status, 0) << recipes[i] << "\n" << out;
         const auto [probed, stream] = Shell("ffprobe -v error -count_frames -show_entries "
                                             "stream=codec_name,pix_fmt,nb_read_frames -of compact=p=0 '" +
@@ -1258,7 +1325,8 @@ TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
         std::size_t frames = 0;
         for (const auto& entry : fs::directory_iterator(folder))
             frames += entry.path().extension() == ".png";
-        EXPECT_EQ(stream, "codec_name=h264|pix_fmt=yuv420p|nb_read_frames=" + std::to_string(frames) + "\n") << recipes[i];
+        EXPECT_EQ(stream, "codec_name=h264|pix_fmt=yuv420p|nb_read_frames=" + std::to_string(frames) + "\n")
+            << recipes[i];
         const auto [decoded, md5] = Shell("ffmpeg -nostdin -v error -i '" + (folder / "face.mp4").string() +
                                           "' -f framemd5 - | grep -v '^#' | cut -d, -f6");
         ASSERT_EQ(decoded, 0) << md5;
@@ -1281,9 +1349,9 @@ protected:
         for (const char* name : {"face_0F0.bmp", "face_0FF.bmp", "face_0A0.png", "face_200.png"})
             std::ofstream(dir / name) << "older";
         // Numbers past 256 are no frames of a run: "FFF", "257".
-        kept = {"face.bmp", "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp", "face_FFF.bmp", "face_257.png",
-                "face_020.txt", "face_030.gif", "face_big_000.bmp", "other_0F0.bmp", "face_0F1.bmp.part",
-                "face.gif", "notes.txt"};
+        kept = {"face.bmp",          "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp",    "face_FFF.bmp",
+                "face_257.png",      "face_020.txt", "face_030.gif", "face_big_000.bmp", "other_0F0.bmp",
+                "face_0F1.bmp.part", "face.gif",     "notes.txt"};
         for (const std::string& name : kept)
             if (name != "face.bmp")
                 std::ofstream(dir / name) << "keep";
@@ -1400,7 +1468,8 @@ TEST_F(Render, json_gives_a_line_per_picture_in_order_and_errors_on_stderr)
     std::ofstream(dir / "b_0FF.bmp") << "older";
     const Outcome o = Run({"{dir}/b.bmp", "{dir}/missing.bmp", "{dir}/a.bmp", "{dir}/c.bmp", "--json", "-j", "3"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "ponyaran-render: " + (dir / "missing.bmp").string() + ": cannot open the file: No such file or directory\n");
+    EXPECT_EQ(o.err, "ponyaran-render: " + (dir / "missing.bmp").string() +
+                         ": cannot open the file: No such file or directory\n");
     std::vector<nlohmann::json> lines;
     std::istringstream in(o.out);
     for (std::string line; std::getline(in, line);)
@@ -1433,7 +1502,9 @@ std::vector<nlohmann::json> JsonLines(const std::string& out)
 
 // Names that JSON and terminals both treat specially: each line is JSON of
 // printable ASCII whose paths are the files themselves.
-class JsonNames : public Render, public ::testing::WithParamInterface<const char*> {};
+class JsonNames
+    : public Render
+    , public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(JsonNames, are_the_files_names_in_a_line_of_printable_ascii)
 {
@@ -1443,7 +1514,8 @@ TEST_P(JsonNames, are_the_files_names_in_a_line_of_printable_ascii)
     const Outcome o = Run({picture.string(), missing, "--json", "-f", "gif"});
     EXPECT_EQ(o.status, 1);
     for (const char c : o.out)
-        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(static_cast<unsigned char>(c)) << " in " << o.out;
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F))
+            << "byte " << int(static_cast<unsigned char>(c)) << " in " << o.out;
     const std::vector<nlohmann::json> lines = JsonLines(o.out);
     ASSERT_EQ(lines.size(), 2u) << o.out;
     EXPECT_EQ(lines[0]["picture"], picture.string());
@@ -1470,7 +1542,9 @@ struct CallCase {
     std::vector<std::string> refusals;  // a part of the JSON error of each refused picture, in order
 };
 
-class OneCall : public Render, public ::testing::WithParamInterface<CallCase> {};
+class OneCall
+    : public Render
+    , public ::testing::WithParamInterface<CallCase> {};
 
 // Whatever the pictures and the names, every picture of the call stays as it
 // was, and what is on disk is exactly the pictures and the files that the
@@ -1525,26 +1599,52 @@ TEST_P(OneCall, refuses_a_picture_whose_files_meet_a_picture_or_an_earlier_pictu
 INSTANTIATE_TEST_SUITE_P(
     Cases, OneCall,
     ::testing::Values(
-        CallCase{"two_folders_into_one", {"a/face.bmp", "b/face.bmp"}, {"-o", "{dir}/both/"}, 1,
+        CallCase{"two_folders_into_one",
+                 {"a/face.bmp", "b/face.bmp"},
+                 {"-o", "{dir}/both/"},
+                 1,
                  {"b/face.bmp: the output {dir}/both/face_000.bmp is also an output of {dir}/a/face.bmp, an earlier "
                   "picture of this call; nothing was written"}},
-        CallCase{"one_folder_two_extensions", {"same/face.bmp", "same/face.dib"}, {"-f", "png,gif"}, 1,
+        CallCase{"one_folder_two_extensions",
+                 {"same/face.bmp", "same/face.dib"},
+                 {"-f", "png,gif"},
+                 1,
                  {"same/face.dib: the output {dir}/same/face_000.png is also an output of {dir}/same/face.bmp"}},
         CallCase{"one_picture_twice", {"face.bmp"}, {"{dir}/./face.bmp"}, 1, {"is also an output of {dir}/face.bmp"}},
-        CallCase{"a_picture_is_a_frame_of_another", {"face.bmp", "face_000.bmp"}, {}, 1,
+        CallCase{"a_picture_is_a_frame_of_another",
+                 {"face.bmp", "face_000.bmp"},
+                 {},
+                 1,
                  {"{dir}/face.bmp: the output {dir}/face_000.bmp would overwrite the picture {dir}/face_000.bmp, "
                   "which this call reads; nothing was written"}},
-        CallCase{"a_picture_is_a_gif_of_another_and_its_own", {"face.bmp", "face.gif"}, {"-f", "gif,bmp"}, 1,
+        CallCase{"a_picture_is_a_gif_of_another_and_its_own",
+                 {"face.bmp", "face.gif"},
+                 {"-f", "gif,bmp"},
+                 1,
                  {"{dir}/face.bmp: the output {dir}/face.gif would overwrite the picture {dir}/face.gif",
                   "{dir}/face.gif: the output {dir}/face.gif would overwrite the picture itself"}},
-        CallCase{"a_picture_in_the_out_folder", {"face.bmp", "out/face_003.png"}, {"-o", "{dir}/out/", "-f", "png"}, 1,
-                 {"{dir}/face.bmp: the output {dir}/out/face_003.png would overwrite the picture {dir}/out/face_003.png"}},
-        CallCase{"a_later_picture_in_the_out_folder", {"out/face_0F0.bmp", "face.bmp"}, {"-o", "{dir}/out/"}, 1,
-                 {"{dir}/face.bmp: the output {dir}/out/face_0F0.bmp would overwrite the picture {dir}/out/face_0F0.bmp"}},
+        CallCase{
+            "a_picture_in_the_out_folder",
+            {"face.bmp", "out/face_003.png"},
+            {"-o", "{dir}/out/", "-f", "png"},
+            1,
+            {"{dir}/face.bmp: the output {dir}/out/face_003.png would overwrite the picture {dir}/out/face_003.png"}},
+        CallCase{
+            "a_later_picture_in_the_out_folder",
+            {"out/face_0F0.bmp", "face.bmp"},
+            {"-o", "{dir}/out/"},
+            1,
+            {"{dir}/face.bmp: the output {dir}/out/face_0F0.bmp would overwrite the picture {dir}/out/face_0F0.bmp"}},
         // Frame names that this run does not give, but an older, longer run could.
-        CallCase{"clean_spares_a_picture_named_like_an_older_frame", {"face_100.bmp", "face.bmp", "face_200.bmp"},
-                 {"--clean"}, 0, {}},
-        CallCase{"different_bases_share_a_folder", {"face.bmp", "face_0.bmp", "faces.bmp"}, {"-f", "bmp,png,gif,sheet"}, 0,
+        CallCase{"clean_spares_a_picture_named_like_an_older_frame",
+                 {"face_100.bmp", "face.bmp", "face_200.bmp"},
+                 {"--clean"},
+                 0,
+                 {}},
+        CallCase{"different_bases_share_a_folder",
+                 {"face.bmp", "face_0.bmp", "faces.bmp"},
+                 {"-f", "bmp,png,gif,sheet"},
+                 0,
                  {}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
@@ -1556,7 +1656,9 @@ struct CleanCase {
     const char* ending;              // how the summary line ends
 };
 
-class CleanSummary : public Render, public ::testing::WithParamInterface<CleanCase> {};
+class CleanSummary
+    : public Render
+    , public ::testing::WithParamInterface<CleanCase> {};
 
 TEST_P(CleanSummary, says_what_was_removed_and_nothing_when_nothing_was)
 {
@@ -1575,7 +1677,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CleanSummary,
     ::testing::Values(CleanCase{"none", {}, ".bmp; {dir}/face.gif\n"},
                       CleanCase{"one", {"face_0F0.bmp"}, "face.gif; removed 1 older frame: {dir}/face_0F0.bmp\n"},
-                      CleanCase{"two", {"face_0F0.bmp", "face_0F1.bmp"},
+                      CleanCase{"two",
+                                {"face_0F0.bmp", "face_0F1.bmp"},
                                 "; removed 2 older frames: {dir}/face_0F0.bmp … {dir}/face_0F1.bmp\n"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
@@ -1585,7 +1688,9 @@ struct FrameNameCase {
     const char* warning;  // the line on stderr, or "" for none
 };
 
-class FrameNameWarning : public Render, public ::testing::WithParamInterface<FrameNameCase> {};
+class FrameNameWarning
+    : public Render
+    , public ::testing::WithParamInterface<FrameNameCase> {};
 
 TEST_P(FrameNameWarning, is_given_when_the_engines_cannot_find_the_frames_by_name)
 {
@@ -1603,10 +1708,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FrameNameCase{"default_hash", {"-f", "sheet"}, ""},
         FrameNameCase{"default_array", {"-f", "sheet", "--sheet-data", "array"}, ""},
-        FrameNameCase{"titled_hash", {"-f", "sheet", "--frame-name", "{title}_{frame}"},
-                      "--frame-name {title}_{frame}: Phaser's Aseprite import finds the sheet's frames only by the names "
-                      "{frame} gives (0, 1, ...); PixiJS finds them by these names in the hash layout"},
-        FrameNameCase{"titled_array", {"-f", "sheet", "--frame-name", "{frame}.{extension}", "--sheet-data", "array"},
+        FrameNameCase{
+            "titled_hash",
+            {"-f", "sheet", "--frame-name", "{title}_{frame}"},
+            "--frame-name {title}_{frame}: Phaser's Aseprite import finds the sheet's frames only by the names "
+            "{frame} gives (0, 1, ...); PixiJS finds them by these names in the hash layout"},
+        FrameNameCase{"titled_array",
+                      {"-f", "sheet", "--frame-name", "{frame}.{extension}", "--sheet-data", "array"},
                       "--frame-name {frame}.{extension} with --sheet-data array: neither Phaser's Aseprite import nor "
                       "PixiJS finds the sheet's frames by names other than {frame} (0, 1, ...)"},
         FrameNameCase{"titled_without_a_sheet", {"-f", "gif", "--frame-name", "{title}_{frame}"}, ""}),
@@ -1620,7 +1728,9 @@ struct PlaceCase {
     std::vector<std::string> written;  // besides the pictures
 };
 
-class PicturesAnywhere : public Render, public ::testing::WithParamInterface<PlaceCase> {};
+class PicturesAnywhere
+    : public Render
+    , public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(PicturesAnywhere, one_format_value_and_the_pictures_wherever_they_stand)
 {
@@ -1640,11 +1750,12 @@ const std::string B = "{dir}/b.bmp";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PicturesAnywhere,
-    ::testing::Values(PlaceCase{"format_first", {"-f", "gif", A, B}, {"a.gif", "b.gif"}},
-                      PlaceCase{"format_between", {A, "--format", "gif,webp", B}, {"a.gif", "a.webp", "b.gif", "b.webp"}},
-                      PlaceCase{"format_last", {A, B, "-f", "webp"}, {"a.webp", "b.webp"}},
-                      PlaceCase{"format_joined", {"--format=gif", A, B}, {"a.gif", "b.gif"}},
-                      PlaceCase{"format_twice", {"-f", "gif", A, "-f", "webp", B}, {"a.gif", "a.webp", "b.gif", "b.webp"}}),
+    ::testing::Values(
+        PlaceCase{"format_first", {"-f", "gif", A, B}, {"a.gif", "b.gif"}},
+        PlaceCase{"format_between", {A, "--format", "gif,webp", B}, {"a.gif", "a.webp", "b.gif", "b.webp"}},
+        PlaceCase{"format_last", {A, B, "-f", "webp"}, {"a.webp", "b.webp"}},
+        PlaceCase{"format_joined", {"--format=gif", A, B}, {"a.gif", "b.gif"}},
+        PlaceCase{"format_twice", {"-f", "gif", A, "-f", "webp", B}, {"a.gif", "a.webp", "b.gif", "b.webp"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // The help is made from the tables: every output kind, and the limits.
@@ -1667,7 +1778,8 @@ TEST_F(Render, help_names_every_output_kind_and_the_limits)
                          " foreground pixels"),
               std::string::npos)
         << o.out;
-    EXPECT_NE(o.out.find(std::to_string(MaxSteps - 1) + " counting up, or " + std::to_string(MaxSteps)), std::string::npos)
+    EXPECT_NE(o.out.find(std::to_string(MaxSteps - 1) + " counting up, or " + std::to_string(MaxSteps)),
+              std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("sampling slider position: " + std::to_string(MaxSamplingRate) + " writes every drawn step"),
               std::string::npos)
@@ -1677,8 +1789,9 @@ TEST_F(Render, help_names_every_output_kind_and_the_limits)
               std::string::npos)
         << o.out;
     const Outcome low = Run({"{dir}/a.bmp", "-r", std::to_string(MinSamplingRate - 1)});
-    EXPECT_NE(low.err.find("not in range " + std::to_string(MinSamplingRate) + " to " + std::to_string(MaxSamplingRate)),
-              std::string::npos)
+    EXPECT_NE(
+        low.err.find("not in range " + std::to_string(MinSamplingRate) + " to " + std::to_string(MaxSamplingRate)),
+        std::string::npos)
         << low.err;
 }
 
@@ -1715,7 +1828,9 @@ struct EngineCase {
     bool phaser;  // Phaser's Aseprite import finds frames by number: the default names only
 };
 
-class SheetInEngines : public Render, public ::testing::WithParamInterface<EngineCase> {};
+class SheetInEngines
+    : public Render
+    , public ::testing::WithParamInterface<EngineCase> {};
 
 TEST_P(SheetInEngines, every_frame_is_its_own_picture)
 {
@@ -1731,9 +1846,9 @@ TEST_P(SheetInEngines, every_frame_is_its_own_picture)
     ASSERT_EQ(Run(args).status, 0);
     const std::size_t frames = Frames().size();
     ASSERT_GT(frames, 16u);  // more than one row
-    const auto [status, out] = Shell("node '" + (engines / "load_sheet.mjs").string() + "' '" +
-                                     (dir / "face_sheet.json").string() + "' " + std::to_string(frames) +
-                                     (c.phaser ? " phaser" : ""));
+    const auto [status, out] =
+        Shell("node '" + (engines / "load_sheet.mjs").string() + "' '" + (dir / "face_sheet.json").string() + "' " +
+              std::to_string(frames) + (c.phaser ? " phaser" : ""));
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("PixiJS: " + std::to_string(frames) + " textures by name"), std::string::npos) << out;
     if (c.phaser) {
@@ -1746,11 +1861,10 @@ TEST_P(SheetInEngines, every_frame_is_its_own_picture)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SheetInEngines,
-    ::testing::Values(EngineCase{"hash", {}, true},
-                      EngineCase{"array", {"--sheet-data", "array"}, true},
+    ::testing::Values(EngineCase{"hash", {}, true}, EngineCase{"array", {"--sheet-data", "array"}, true},
                       EngineCase{"hash_titled_names", {"--frame-name", "{title}_{frame}.{extension}"}, false},
                       EngineCase{"hash_padded_and_extruded", {"--sheet-padding", "2", "--sheet-extrude"}, true},
                       EngineCase{"array_padded", {"--sheet-data", "array", "--sheet-padding", "1"}, true}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
-} // namespace
+}  // namespace

@@ -118,7 +118,8 @@ protected:
         b.Create(192, 192);
         for (int y = 64; y < 128; ++y)
             for (int x = 64; x < 128; ++x)
-                b.Canvas().Pixels(x, y, RGBColor(static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2), 200));
+                b.Canvas().Pixels(x, y,
+                                  RGBColor(static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2), 200));
         const fs::path path = folder / "face.bmp";
         b.SaveToFile(path.string());
         return path;
@@ -251,8 +252,9 @@ TEST_F(WriteFault, a_read_only_folder_is_named_in_the_message)
     ::chmod(picture.c_str(), 0644);
     const Outcome o = Run({picture.string(), "-q", "-o", (out / "face").string()}, {true, nullptr});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "ponyaran-render: " + frame.string() + ": cannot write the file: the folder " + out.string() +
-                         " cannot be written (the new file is made there first): Permission denied; no file was written\n");
+    EXPECT_EQ(o.err,
+              "ponyaran-render: " + frame.string() + ": cannot write the file: the folder " + out.string() +
+                  " cannot be written (the new file is made there first): Permission denied; no file was written\n");
     EXPECT_EQ(ReadText(frame), "old");
 }
 
@@ -307,4 +309,4 @@ TEST_F(WriteFault, sync_syncs_the_file_system_once_and_writes_the_same_frames)
     EXPECT_TRUE(SyncCalls(ReadText(dir / "trace")).empty()) << ReadText(dir / "trace");
 }
 
-} // namespace
+}  // namespace

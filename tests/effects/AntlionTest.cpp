@@ -20,7 +20,7 @@ TEST_F(Antlion, worked_example_swirls_toward_the_centre)
         int heading;
     };
     const Row rows[] = {
-        {Fx(10), Fx(10), 92676, 92676, 24},       // stands still; velocity of 32
+        {Fx(10), Fx(10), 92676, 92676, 24},  // stands still; velocity of 32
         {Fx(10) + 92676, Fx(10) + 92676, 108976, 72816, 40},
         {Fx(10) + 92676 + 108976, Fx(10) + 92676 + 72816, 72816, 108976, 32},
     };
@@ -70,7 +70,9 @@ struct HeadingCase {
     int width, height, x, y, param, heading;
 };
 
-class AntlionHeading : public EffectFixture, public ::testing::WithParamInterface<HeadingCase> {};
+class AntlionHeading
+    : public EffectFixture
+    , public ::testing::WithParamInterface<HeadingCase> {};
 
 TEST_P(AntlionHeading, starts_toward_the_centre_turned_by_the_parameter)
 {
@@ -83,21 +85,20 @@ TEST_P(AntlionHeading, starts_toward_the_centre_turned_by_the_parameter)
     EXPECT_EQ(Live()[0]->angle, Fx(c.heading));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AntlionHeading,
-    ::testing::Values(HeadingCase{"toward_centre", 100, 100, 10, 10, 1, 32},
-                      HeadingCase{"quarter_turn", 100, 100, 10, 10, 5, 96},
-                      HeadingCase{"away_from_centre", 100, 100, 10, 10, 9, 160},
-                      HeadingCase{"wraps_past_255", 100, 100, 10, 10, 16, 16},
-                      HeadingCase{"at_the_centre", 100, 100, 50, 50, 1, 32},
-                      HeadingCase{"at_the_centre_param_16", 100, 100, 50, 50, 16, 16},
-                      // Centre (49, 37): only the pixel there sees (0, 0).
-                      HeadingCase{"odd_size_centre", 99, 75, 49, 37, 3, 64},
-                      HeadingCase{"odd_size_left_of_centre", 99, 75, 47, 37, 1, 16},
-                      HeadingCase{"odd_size_above_centre", 99, 75, 49, 35, 1, 48},
-                      HeadingCase{"right_of_centre", 100, 100, 90, 50, 1, 127},
-                      HeadingCase{"below_centre", 100, 100, 50, 99, 1, 193}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AntlionHeading,
+                         ::testing::Values(HeadingCase{"toward_centre", 100, 100, 10, 10, 1, 32},
+                                           HeadingCase{"quarter_turn", 100, 100, 10, 10, 5, 96},
+                                           HeadingCase{"away_from_centre", 100, 100, 10, 10, 9, 160},
+                                           HeadingCase{"wraps_past_255", 100, 100, 10, 10, 16, 16},
+                                           HeadingCase{"at_the_centre", 100, 100, 50, 50, 1, 32},
+                                           HeadingCase{"at_the_centre_param_16", 100, 100, 50, 50, 16, 16},
+                                           // Centre (49, 37): only the pixel there sees (0, 0).
+                                           HeadingCase{"odd_size_centre", 99, 75, 49, 37, 3, 64},
+                                           HeadingCase{"odd_size_left_of_centre", 99, 75, 47, 37, 1, 16},
+                                           HeadingCase{"odd_size_above_centre", 99, 75, 49, 35, 1, 48},
+                                           HeadingCase{"right_of_centre", 100, 100, 90, 50, 1, 127},
+                                           HeadingCase{"below_centre", 100, 100, 50, 99, 1, 193}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 struct SteerCase {
     const char* name;
@@ -105,7 +106,9 @@ struct SteerCase {
     int expected;  // after spin and steer; the target at the centre is 32
 };
 
-class AntlionSteer : public EffectFixture, public ::testing::WithParamInterface<SteerCase> {};
+class AntlionSteer
+    : public EffectFixture
+    , public ::testing::WithParamInterface<SteerCase> {};
 
 TEST_P(AntlionSteer, spins_by_4_then_turns_12_toward_the_target)
 {
@@ -119,16 +122,12 @@ TEST_P(AntlionSteer, spins_by_4_then_turns_12_toward_the_target)
     EXPECT_EQ(p.x, Fx(50));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AntlionSteer,
-    ::testing::Values(SteerCase{"on_target_after_spin", 28, 32},
-                      SteerCase{"target_ahead", 20, 36},
-                      SteerCase{"target_just_ahead_overshoots", 27, 43},
-                      SteerCase{"target_behind", 40, 32},
-                      SteerCase{"target_just_behind", 29, 21},
-                      SteerCase{"half_a_turn_turns_back", 156, 148},
-                      SteerCase{"spin_wraps", 254, 14},
-                      SteerCase{"turn_wraps_past_255", 250, 10}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, AntlionSteer,
+                         ::testing::Values(SteerCase{"on_target_after_spin", 28, 32}, SteerCase{"target_ahead", 20, 36},
+                                           SteerCase{"target_just_ahead_overshoots", 27, 43},
+                                           SteerCase{"target_behind", 40, 32}, SteerCase{"target_just_behind", 29, 21},
+                                           SteerCase{"half_a_turn_turns_back", 156, 148},
+                                           SteerCase{"spin_wraps", 254, 14}, SteerCase{"turn_wraps_past_255", 250, 10}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
-} // namespace
+}  // namespace

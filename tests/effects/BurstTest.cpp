@@ -39,7 +39,9 @@ TEST_F(Burst, upward_block_rises_eight_steps_then_falls)
     EXPECT_EQ(p.vy, 8 + 0x4000);
 }
 
-class BurstDelay : public EffectFixture, public ::testing::WithParamInterface<int> {};
+class BurstDelay
+    : public EffectFixture
+    , public ::testing::WithParamInterface<int> {};
 
 TEST_P(BurstDelay, waits_in_place_unfaded_then_moves)
 {
@@ -119,7 +121,9 @@ struct DrawCase {
     int width, height, param, draws;
 };
 
-class BurstDraws : public EffectFixture, public ::testing::WithParamInterface<DrawCase> {};
+class BurstDraws
+    : public EffectFixture
+    , public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(BurstDraws, two_per_block_whatever_the_picture_shows)
 {
@@ -136,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BurstDraws,
                                            DrawCase{7, 5, 2, 24}, DrawCase{5, 3, 1, 30}, DrawCase{1, 1, 3, 2},
                                            DrawCase{15, 16, 1, 480}, DrawCase{3, 200, 2, 400}),
                          [](const auto& tp) {
-                             return std::to_string(tp.param.width) + "x" + std::to_string(tp.param.height) +
-                                    "_param_" + std::to_string(tp.param.param);
+                             return std::to_string(tp.param.width) + "x" + std::to_string(tp.param.height) + "_param_" +
+                                    std::to_string(tp.param.param);
                          });
 
 TEST_F(Burst, background_blocks_do_not_shift_the_later_blocks_draws)
@@ -166,4 +170,4 @@ TEST_F(Burst, background_blocks_do_not_shift_the_later_blocks_draws)
     EXPECT_EQ(engine.ParticlePool[0].delay, engine.ParticlePool[1].delay);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,9 @@ namespace {
 
 using Emitter = void (*)(Engine&, std::int32_t);
 
-class FullPool : public EffectFixture, public ::testing::WithParamInterface<Emitter> {};
+class FullPool
+    : public EffectFixture
+    , public ::testing::WithParamInterface<Emitter> {};
 
 TEST_P(FullPool, emitter_stops_when_every_slot_is_taken)
 {
@@ -26,4 +28,4 @@ TEST_P(FullPool, emitter_stops_when_every_slot_is_taken)
 INSTANTIATE_TEST_SUITE_P(Emitters, FullPool,
                          ::testing::Values(&EmitWeatherRight, &EmitWeatherLeft, &EmitAntlion, &EmitBurst));
 
-} // namespace
+}  // namespace

@@ -33,7 +33,9 @@ bool SamePools(const Engine& a, const Engine& b)
     return true;
 }
 
-class EffectStep : public EffectFixture, public ::testing::WithParamInterface<StepCase> {};
+class EffectStep
+    : public EffectFixture
+    , public ::testing::WithParamInterface<StepCase> {};
 
 // The effect's own step loop, which calls its rule directly, takes exactly
 // the steps that StepParticles takes through each slot's rule: the same
@@ -69,12 +71,11 @@ TEST_P(EffectStep, equals_the_generic_step_to_the_last_particle)
     EXPECT_FALSE(AnyParticleAlive(*twin));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, EffectStep,
-    ::testing::Values(StepCase{"weather_right", EmitWeatherRight, StepWeatherRight, MoveBurst},
-                      StepCase{"weather_left", EmitWeatherLeft, StepWeatherLeft, MoveAntlion},
-                      StepCase{"antlion", EmitAntlion, StepAntlion, MoveWeatherLeft},
-                      StepCase{"burst", EmitBurst, StepBurst, MoveWeatherRight}),
-    [](const ::testing::TestParamInfo<StepCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(All, EffectStep,
+                         ::testing::Values(StepCase{"weather_right", EmitWeatherRight, StepWeatherRight, MoveBurst},
+                                           StepCase{"weather_left", EmitWeatherLeft, StepWeatherLeft, MoveAntlion},
+                                           StepCase{"antlion", EmitAntlion, StepAntlion, MoveWeatherLeft},
+                                           StepCase{"burst", EmitBurst, StepBurst, MoveWeatherRight}),
+                         [](const ::testing::TestParamInfo<StepCase>& c) { return std::string(c.param.name); });
 
-} // namespace
+}  // namespace

@@ -19,7 +19,9 @@ struct DelayCase {
     std::int32_t delay;
 };
 
-class WeatheringDelay : public EffectFixture, public ::testing::WithParamInterface<DelayCase> {};
+class WeatheringDelay
+    : public EffectFixture
+    , public ::testing::WithParamInterface<DelayCase> {};
 
 TEST_P(WeatheringDelay, follows_the_front)
 {
@@ -137,15 +139,17 @@ TEST_F(Weathering, first_moving_step_sways_drifts_turns_and_ages)
     for (int step = 1; step <= 96; ++step)
         StepParticles(engine);
     ASSERT_EQ(p.active, 1);
-    EXPECT_EQ(p.x, 0);                       // vx was still 0
-    EXPECT_EQ(p.y, Fx(1) - 16040);           // 4 x Sin256(133)
-    EXPECT_EQ(p.vx, 28928);                  // 128 x 226
-    EXPECT_EQ(p.angle, Fx(149));             // 133 + 16
-    EXPECT_EQ(p.life, 459264);               // 8.0 - (238 x 256 + 4096)
+    EXPECT_EQ(p.x, 0);              // vx was still 0
+    EXPECT_EQ(p.y, Fx(1) - 16040);  // 4 x Sin256(133)
+    EXPECT_EQ(p.vx, 28928);         // 128 x 226
+    EXPECT_EQ(p.angle, Fx(149));    // 133 + 16
+    EXPECT_EQ(p.life, 459264);      // 8.0 - (238 x 256 + 4096)
     EXPECT_EQ(p.delay, 0);
 }
 
-class WeatheringDrift : public EffectFixture, public ::testing::WithParamInterface<Side> {};
+class WeatheringDrift
+    : public EffectFixture
+    , public ::testing::WithParamInterface<Side> {};
 
 TEST_P(WeatheringDrift, moves_across_by_the_drift_of_the_earlier_steps)
 {
@@ -181,7 +185,9 @@ TEST_F(Weathering, sway_angle_wraps_from_240_to_0)
     EXPECT_EQ(p.y, Fx(50) + 4 * Sin256(240));  // Sin256(0) is 0
 }
 
-class WeatheringRowZero : public EffectFixture, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+class WeatheringRowZero
+    : public EffectFixture
+    , public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 TEST_P(WeatheringRowZero, leaves_upward_only_for_angles_past_128)
 {
@@ -218,4 +224,4 @@ TEST_F(Weathering, negative_delay_never_moves_nor_ages)
     EXPECT_EQ(DrawsSoFar(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -129,4 +129,4 @@ TEST(ColorText, is_hash_and_red_green_blue)
     EXPECT_EQ(ColorText(0), "#000000");
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,14 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(PONYARAN_TEST_DATA) + "/png/" + name; }
-std::string Hostile(const std::string& name) { return std::string(PONYARAN_TEST_DATA) + "/hostile/" + name; }
+std::string Fixture(const std::string& name)
+{
+    return std::string(PONYARAN_TEST_DATA) + "/png/" + name;
+}
+std::string Hostile(const std::string& name)
+{
+    return std::string(PONYARAN_TEST_DATA) + "/hostile/" + name;
+}
 
 std::vector<std::uint8_t> FileBytes(const std::string& path)
 {
@@ -206,8 +212,8 @@ TEST_P(OverTheCaps, is_too_large_with_its_size_from_the_header)
         } catch (const PictureTooLarge& e) {
             EXPECT_EQ(e.Width(), c.width);
             EXPECT_EQ(e.Height(), c.height);
-            EXPECT_EQ(std::string(e.what()), path + ": " + (bounds.maxSide ? LargerThan(c.width, c.height, 192)
-                                                                           : std::string(c.refusal)));
+            EXPECT_EQ(std::string(e.what()),
+                      path + ": " + (bounds.maxSide ? LargerThan(c.width, c.height, 192) : std::string(c.refusal)));
         } catch (const Exception& e) {
             ADD_FAILURE() << "not refused as too large: " << e.what();
         }
@@ -320,39 +326,45 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"png_bomb", [] { return FileBytes(Hostile("png_bomb.png")); }, {true, 8192, 8192}, nullptr},
         HeaderCase{"rle8_bomb", [] { return FileBytes(Hostile("rle8_bomb.bmp")); }, {false, 8192, 8192}, nullptr},
         // Sizes over the decoder caps are given as the headers claim them.
-        HeaderCase{"bmp_over_the_caps", [] { return FileBytes(Hostile("bmp_60000.bmp")); }, {false, 60000, 60000},
-                   nullptr},
-        HeaderCase{"png_over_the_caps", [] { return FileBytes(Hostile("png_40000_wide.png")); }, {true, 40000, 1},
-                   nullptr},
+        HeaderCase{
+            "bmp_over_the_caps", [] { return FileBytes(Hostile("bmp_60000.bmp")); }, {false, 60000, 60000}, nullptr},
+        HeaderCase{
+            "png_over_the_caps", [] { return FileBytes(Hostile("png_40000_wide.png")); }, {true, 40000, 1}, nullptr},
         HeaderCase{"bmp_cut_in_its_info_header",
                    [] {
                        std::vector<std::uint8_t> b = BmpOf(3, 3);
                        b.resize(20);
                        return b;
                    },
-                   {}, "the file ends inside the info header"},
+                   {},
+                   "the file ends inside the info header"},
         HeaderCase{"bmp_of_no_height",
                    [] {
                        std::vector<std::uint8_t> b = BmpOf(3, 3);
                        b[22] = 0;
                        return b;
                    },
-                   {}, "not a valid BMP file: the height is 0"},
+                   {},
+                   "not a valid BMP file: the height is 0"},
         HeaderCase{"png_with_a_wrong_header_crc",
                    [] {
                        std::vector<std::uint8_t> b = FileBytes(Fixture("pal.png"));
                        b[17] ^= 1;  // the width
                        return b;
                    },
-                   {}, "not a readable PNG picture (the IHDR chunk's CRC is wrong)"},
+                   {},
+                   "not a readable PNG picture (the IHDR chunk's CRC is wrong)"},
         HeaderCase{"png_cut_in_its_header",
                    [] {
                        std::vector<std::uint8_t> b = FileBytes(Fixture("pal.png"));
                        b.resize(30);
                        return b;
                    },
-                   {}, "the file ends inside the PNG header"},
-        HeaderCase{"neither", [] { return std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}; }, {},
+                   {},
+                   "the file ends inside the PNG header"},
+        HeaderCase{"neither",
+                   [] { return std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}; },
+                   {},
                    "not a valid BMP file: the file does not start with the BMP signature"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
@@ -418,4 +430,4 @@ TEST(LoadPicturePair, running_out_of_memory_is_a_load_error_naming_the_file)
 #endif
 }
 
-} // namespace
+}  // namespace

@@ -102,4 +102,4 @@ TEST(Reduce, finds_clusters_that_a_coarse_grid_would_merge)
     EXPECT_LE(MeanSquaredError(colours, palette), 1.0);
 }
 
-} // namespace
+}  // namespace

@@ -15,24 +15,20 @@ TEST_P(BasePath, drops_the_last_four_characters)
     EXPECT_EQ(FrameBasePathOf(name), base);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, BasePath,
-    ::testing::Values(std::make_tuple("C:\\pics\\face.bmp", "C:\\pics\\face"),
-                      std::make_tuple("/pics/face.BMP", "/pics/face"),
-                      // Whatever the four are: nothing checks for ".bmp".
-                      std::make_tuple("/pics/face.jpeg", "/pics/face."),
-                      std::make_tuple("/pics/face.bm", "/pics/fac"),
-                      std::make_tuple("/pics/facebmp", "/pics/fac"),
-                      std::make_tuple(".bmp", ""),
-                      std::make_tuple("abc", ""),
-                      std::make_tuple("", ""),
-                      // Characters, not bytes: a multi-byte character is never cut.
-                      std::make_tuple("/pics/顔.bmp", "/pics/顔"),
-                      std::make_tuple("/pics/名前.ビット", "/pics/名前"),
-                      std::make_tuple("/pics/ぽにゃらん", "/pics/ぽ"),
-                      std::make_tuple("ぽにゃら", ""),
-                      std::make_tuple("/é/😀.bmp", "/é/😀")),
-    [](const auto& tp) { return "name_" + std::to_string(tp.index); });
+INSTANTIATE_TEST_SUITE_P(Names, BasePath,
+                         ::testing::Values(std::make_tuple("C:\\pics\\face.bmp", "C:\\pics\\face"),
+                                           std::make_tuple("/pics/face.BMP", "/pics/face"),
+                                           // Whatever the four are: nothing checks for ".bmp".
+                                           std::make_tuple("/pics/face.jpeg", "/pics/face."),
+                                           std::make_tuple("/pics/face.bm", "/pics/fac"),
+                                           std::make_tuple("/pics/facebmp", "/pics/fac"), std::make_tuple(".bmp", ""),
+                                           std::make_tuple("abc", ""), std::make_tuple("", ""),
+                                           // Characters, not bytes: a multi-byte character is never cut.
+                                           std::make_tuple("/pics/顔.bmp", "/pics/顔"),
+                                           std::make_tuple("/pics/名前.ビット", "/pics/名前"),
+                                           std::make_tuple("/pics/ぽにゃらん", "/pics/ぽ"),
+                                           std::make_tuple("ぽにゃら", ""), std::make_tuple("/é/😀.bmp", "/é/😀")),
+                         [](const auto& tp) { return "name_" + std::to_string(tp.index); });
 
 struct PictureNameCase {
     const char* name;
@@ -117,7 +113,7 @@ TEST(FrameNameBase, an_empty_base_gives_a_bare_name)
     EXPECT_EQ(FrameFileName("", 0, FrameOrder::Ascending), "_000.bmp");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -152,22 +148,21 @@ TEST_P(NameOfNoRun, leads_to_the_bases_that_give_it)
 const OutputSet BmpOnly{true, false, false, false, false};
 const OutputSet PngAndGif{false, true, true, false, false};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NameOfNoRun,
-    ::testing::Values(NamingCase{"a/face_0FF.bmp", BmpOnly, FrameOrder::Ascending, {"a/face"}},
-                      // 256 is only the first frame counting down.
-                      NamingCase{"face_100.bmp", BmpOnly, FrameOrder::Ascending, {}},
-                      NamingCase{"face_100.bmp", BmpOnly, FrameOrder::Descending, {"face"}},
-                      NamingCase{"face_000.bmp", BmpOnly, FrameOrder::Descending, {}},
-                      NamingCase{"face_0ff.bmp", BmpOnly, FrameOrder::Ascending, {}},
-                      NamingCase{"face_00A.png", PngAndGif, FrameOrder::Ascending, {}},
-                      NamingCase{"face_256.png", PngAndGif, FrameOrder::Descending, {"face"}},
-                      NamingCase{"face.gif", PngAndGif, FrameOrder::Ascending, {"face"}},
-                      NamingCase{"face.gif", BmpOnly, FrameOrder::Ascending, {}},
-                      NamingCase{"face_sheet.png", PngAndGif, FrameOrder::Ascending, {}},
-                      NamingCase{"face_sheet.png", EveryKind, FrameOrder::Ascending, {"face"}},
-                      NamingCase{"_000.bmp", BmpOnly, FrameOrder::Ascending, {""}},
-                      NamingCase{"face.bmp", EveryKind, FrameOrder::Ascending, {}}),
-    [](const auto& tp) { return "case_" + std::to_string(tp.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, NameOfNoRun,
+                         ::testing::Values(NamingCase{"a/face_0FF.bmp", BmpOnly, FrameOrder::Ascending, {"a/face"}},
+                                           // 256 is only the first frame counting down.
+                                           NamingCase{"face_100.bmp", BmpOnly, FrameOrder::Ascending, {}},
+                                           NamingCase{"face_100.bmp", BmpOnly, FrameOrder::Descending, {"face"}},
+                                           NamingCase{"face_000.bmp", BmpOnly, FrameOrder::Descending, {}},
+                                           NamingCase{"face_0ff.bmp", BmpOnly, FrameOrder::Ascending, {}},
+                                           NamingCase{"face_00A.png", PngAndGif, FrameOrder::Ascending, {}},
+                                           NamingCase{"face_256.png", PngAndGif, FrameOrder::Descending, {"face"}},
+                                           NamingCase{"face.gif", PngAndGif, FrameOrder::Ascending, {"face"}},
+                                           NamingCase{"face.gif", BmpOnly, FrameOrder::Ascending, {}},
+                                           NamingCase{"face_sheet.png", PngAndGif, FrameOrder::Ascending, {}},
+                                           NamingCase{"face_sheet.png", EveryKind, FrameOrder::Ascending, {"face"}},
+                                           NamingCase{"_000.bmp", BmpOnly, FrameOrder::Ascending, {""}},
+                                           NamingCase{"face.bmp", EveryKind, FrameOrder::Ascending, {}}),
+                         [](const auto& tp) { return "case_" + std::to_string(tp.index); });
 
-} // namespace
+}  // namespace

@@ -112,4 +112,4 @@ TEST(FrameStore, refuses_a_frame_of_another_size_or_too_wide)
     EXPECT_THROW(FrameStore().Add(Blank(FrameStore::MaxWidth + 1, 1)), Exception);
 }
 
-} // namespace
+}  // namespace

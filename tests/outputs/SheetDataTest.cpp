@@ -122,15 +122,15 @@ TEST_P(SheetData, rectangles_lie_inside_the_sheet_apart_and_last_the_run)
     EXPECT_EQ(total, 100 * count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, SheetData,
-    ::testing::Values(LayoutCase{"hash_default_names", SheetLayout::Hash, "{frame}", 17},
-                      LayoutCase{"array_default_names", SheetLayout::Array, "{frame}", 17},
-                      LayoutCase{"hash_one_frame", SheetLayout::Hash, "{frame}", 1},
-                      LayoutCase{"array_one_full_row", SheetLayout::Array, "{frame}", 16},
-                      LayoutCase{"hash_titled_names_every_step", SheetLayout::Hash, "{title}_{frame}.{extension}", 256},
-                      LayoutCase{"array_titled_names", SheetLayout::Array, "{title} {frame}", 40}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, SheetData,
+                         ::testing::Values(LayoutCase{"hash_default_names", SheetLayout::Hash, "{frame}", 17},
+                                           LayoutCase{"array_default_names", SheetLayout::Array, "{frame}", 17},
+                                           LayoutCase{"hash_one_frame", SheetLayout::Hash, "{frame}", 1},
+                                           LayoutCase{"array_one_full_row", SheetLayout::Array, "{frame}", 16},
+                                           LayoutCase{"hash_titled_names_every_step", SheetLayout::Hash,
+                                                      "{title}_{frame}.{extension}", 256},
+                                           LayoutCase{"array_titled_names", SheetLayout::Array, "{title} {frame}", 40}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(SheetData, hash_keeps_the_frames_in_run_order_in_the_file)
 {
@@ -146,7 +146,8 @@ TEST(SheetData, a_title_that_is_not_utf8_still_gives_json)
     settings.frameName = "{title}{frame}";
     settings.title = "f\xFF";
     const Json doc = Json::parse(SheetJson(settings, 2, 2, 2, "s.png", 100));
-    EXPECT_EQ(doc["animations"]["ponyaran"][1], "f\xEF\xBF\xBD" "1");
+    EXPECT_EQ(doc["animations"]["ponyaran"][1], "f\xEF\xBF\xBD"
+                                                "1");
 }
 
 struct NameCase {
@@ -194,17 +195,15 @@ TEST_P(FrameNameFormat, is_refused_unless_every_frame_gets_its_own_name)
     EXPECT_EQ(FrameNameProblem(GetParam().format).empty(), GetParam().ok) << GetParam().format;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FrameNameFormat,
-                         ::testing::Values(FormatCase{"frame", "{frame}", true},
-                                           FormatCase{"all_three", "{title}_{frame}.{extension}", true},
-                                           FormatCase{"frame_first", "{frame}{title}", true},
-                                           FormatCase{"empty", "", false},
-                                           FormatCase{"no_frame", "{title}.{extension}", false},
-                                           FormatCase{"upper_case", "{Frame}", false},
-                                           FormatCase{"unknown_word", "{frames}", false},
-                                           FormatCase{"open_brace_left", "{frame}{", false},
-                                           FormatCase{"close_brace_left", "{frame}}", false},
-                                           FormatCase{"doubled_braces", "{{frame}}", false}),
-                         [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameNameFormat,
+    ::testing::Values(FormatCase{"frame", "{frame}", true},
+                      FormatCase{"all_three", "{title}_{frame}.{extension}", true},
+                      FormatCase{"frame_first", "{frame}{title}", true}, FormatCase{"empty", "", false},
+                      FormatCase{"no_frame", "{title}.{extension}", false}, FormatCase{"upper_case", "{Frame}", false},
+                      FormatCase{"unknown_word", "{frames}", false}, FormatCase{"open_brace_left", "{frame}{", false},
+                      FormatCase{"close_brace_left", "{frame}}", false},
+                      FormatCase{"doubled_braces", "{{frame}}", false}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
-} // namespace
+}  // namespace

@@ -1,15 +1,15 @@
-#include "particles/Engine.h"
 #include "outputs/FrameOutputs.h"
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
 #include "outputs/SpriteSheet.h"
 #include "outputs/WebpFile.h"
+#include "particles/Engine.h"
+#include "particles/Particle.h"
 #include "platform/Exception.h"
 #include "runloop/RunLoop.h"
-#include "particles/Particle.h"
+#include "tests/support/TempFolder.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
-#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -190,9 +190,10 @@ RgbaImage PictureOfValues(int values)
     RgbaImage img = Solid(37, 23, Rgba{});
     for (std::size_t i = 0; i < img.pixels.size(); ++i) {
         const int v = static_cast<int>((i * 7 + i / 37) % static_cast<std::size_t>(values));
-        img.pixels[i] = v == 0 ? Rgba{} : Rgba{static_cast<std::uint8_t>(v * 13), static_cast<std::uint8_t>(v / 3),
-                                              static_cast<std::uint8_t>(200 - v % 50),
-                                              static_cast<std::uint8_t>(v % 3 == 0 ? 255 : 64 * (v % 4))};
+        img.pixels[i] = v == 0 ? Rgba{}
+                               : Rgba{static_cast<std::uint8_t>(v * 13), static_cast<std::uint8_t>(v / 3),
+                                      static_cast<std::uint8_t>(200 - v % 50),
+                                      static_cast<std::uint8_t>(v % 3 == 0 ? 255 : 64 * (v % 4))};
     }
     return img;
 }
@@ -210,15 +211,13 @@ TEST_P(PngForm, is_palettised_when_the_values_fit_and_reads_back_the_same_in_pil
     EXPECT_EQ(decoded[0].pixels, picture.pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, PngForm,
-                         ::testing::Values(PngFormCase{"two_values_one_bit", 2, 1, 3},
-                                           PngFormCase{"four_values_two_bits", 4, 2, 3},
-                                           PngFormCase{"five_values_four_bits", 5, 4, 3},
-                                           PngFormCase{"sixteen_values_four_bits", 16, 4, 3},
-                                           PngFormCase{"seventeen_values_eight_bits", 17, 8, 3},
-                                           PngFormCase{"full_palette", 256, 8, 3},
-                                           PngFormCase{"one_value_too_many_rgba", 257, 8, 6}),
-                         NameOf<PngFormCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Values, PngForm,
+    ::testing::Values(PngFormCase{"two_values_one_bit", 2, 1, 3}, PngFormCase{"four_values_two_bits", 4, 2, 3},
+                      PngFormCase{"five_values_four_bits", 5, 4, 3}, PngFormCase{"sixteen_values_four_bits", 16, 4, 3},
+                      PngFormCase{"seventeen_values_eight_bits", 17, 8, 3}, PngFormCase{"full_palette", 256, 8, 3},
+                      PngFormCase{"one_value_too_many_rgba", 257, 8, 6}),
+    NameOf<PngFormCase>);
 
 // The sheet and the scaled frames are made row by row: the same file as the
 // whole picture gives.
@@ -288,7 +287,9 @@ Rgba GifRule(const Rgba& p, int x, int y, const AnimationOptions& o)
     case GifAlpha::Threshold:
         return p.a >= 128 ? Rgba{p.r, p.g, p.b, 255} : Rgba{};
     case GifAlpha::Matte: {
-        const auto over = [&](int c, int m) { return static_cast<std::uint8_t>((c * p.a + m * (255 - p.a) + 127) / 255); };
+        const auto over = [&](int c, int m) {
+            return static_cast<std::uint8_t>((c * p.a + m * (255 - p.a) + 127) / 255);
+        };
         return {over(p.r, o.matte.r), over(p.g, o.matte.g), over(p.b, o.matte.b), 255};
     }
     }
@@ -303,7 +304,10 @@ std::vector<int> Durations(const AnimationOptions& o, std::size_t frames)
 }
 
 // Transparent pixels compare equal whatever colour they hide.
-bool SameShown(const Rgba& a, const Rgba& b) { return a.a == 0 ? b.a == 0 : a == b; }
+bool SameShown(const Rgba& a, const Rgba& b)
+{
+    return a.a == 0 ? b.a == 0 : a == b;
+}
 
 enum class Peer { Pillow, Libraries };
 
@@ -347,15 +351,14 @@ TEST_P(GifAlphaRule, every_shown_frame_follows_the_rule_in_a_peer_decoder)
     EXPECT_GT(opaque, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, GifAlphaRule,
-    ::testing::Values(AlphaCase{"dither_in_pillow", GifAlpha::Dither, Peer::Pillow},
-                      AlphaCase{"dither_in_giflib", GifAlpha::Dither, Peer::Libraries},
-                      AlphaCase{"threshold_in_pillow", GifAlpha::Threshold, Peer::Pillow},
-                      AlphaCase{"threshold_in_giflib", GifAlpha::Threshold, Peer::Libraries},
-                      AlphaCase{"matte_in_pillow", GifAlpha::Matte, Peer::Pillow},
-                      AlphaCase{"matte_in_giflib", GifAlpha::Matte, Peer::Libraries}),
-    NameOf<AlphaCase>);
+INSTANTIATE_TEST_SUITE_P(Rules, GifAlphaRule,
+                         ::testing::Values(AlphaCase{"dither_in_pillow", GifAlpha::Dither, Peer::Pillow},
+                                           AlphaCase{"dither_in_giflib", GifAlpha::Dither, Peer::Libraries},
+                                           AlphaCase{"threshold_in_pillow", GifAlpha::Threshold, Peer::Pillow},
+                                           AlphaCase{"threshold_in_giflib", GifAlpha::Threshold, Peer::Libraries},
+                                           AlphaCase{"matte_in_pillow", GifAlpha::Matte, Peer::Pillow},
+                                           AlphaCase{"matte_in_giflib", GifAlpha::Matte, Peer::Libraries}),
+                         NameOf<AlphaCase>);
 
 TEST(GifDither, a_patch_of_one_opacity_shows_that_share_of_its_pixels)
 {
@@ -428,9 +431,9 @@ TEST_P(GifMatte, background_is_exactly_the_matte_in_a_run_of_many_colours)
     for (int f = 0; f < 4; ++f) {
         RgbaImage frame = Solid(40, 20, Rgba{});
         for (int i = 0; i < 600; ++i)
-            frame.pixels[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i / 3),
-                                                         static_cast<std::uint8_t>(90 + i % 7 * 20),
-                                                         static_cast<std::uint8_t>((i * 37 + f * 11) % 256)};
+            frame.pixels[static_cast<std::size_t>(i)] = {
+                static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i / 3),
+                static_cast<std::uint8_t>(90 + i % 7 * 20), static_cast<std::uint8_t>((i * 37 + f * 11) % 256)};
         frames.push_back(std::move(frame));
     }
     const TempFile file(EncodeAnimatedGif(FrameStore(frames), o));
@@ -447,8 +450,7 @@ TEST_P(GifMatte, background_is_exactly_the_matte_in_a_run_of_many_colours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mattes, GifMatte,
-                         ::testing::Values(MatteCase{"white", {255, 255, 255, 255}},
-                                           MatteCase{"black", {0, 0, 0, 255}},
+                         ::testing::Values(MatteCase{"white", {255, 255, 255, 255}}, MatteCase{"black", {0, 0, 0, 255}},
                                            MatteCase{"light_grey", {240, 240, 240, 255}},
                                            MatteCase{"blue", {48, 128, 192, 255}}),
                          NameOf<MatteCase>);
@@ -693,14 +695,13 @@ TEST_P(SheetLimit, never_exceeds_the_texture_limit_and_names_the_largest_scale_t
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plans, SheetLimit,
-    ::testing::Values(PlanCase{"whole_run_at_scale_1", 256, 192, 192, 1, 0, 2},
-                      PlanCase{"whole_run_at_scale_2", 256, 192, 192, 2, 0, 2},
-                      PlanCase{"whole_run_at_scale_16", 256, 192, 192, 16, 0, 2},
-                      PlanCase{"whole_run_padded_at_scale_3", 256, 192, 192, 3, 4, 2},
-                      PlanCase{"four_frames_at_scale_16", 4, 192, 192, 16, 0, 16},
-                      PlanCase{"five_frames_at_scale_16", 5, 192, 192, 16, 0, 14}),
-    NameOf<PlanCase>);
+INSTANTIATE_TEST_SUITE_P(Plans, SheetLimit,
+                         ::testing::Values(PlanCase{"whole_run_at_scale_1", 256, 192, 192, 1, 0, 2},
+                                           PlanCase{"whole_run_at_scale_2", 256, 192, 192, 2, 0, 2},
+                                           PlanCase{"whole_run_at_scale_16", 256, 192, 192, 16, 0, 2},
+                                           PlanCase{"whole_run_padded_at_scale_3", 256, 192, 192, 3, 4, 2},
+                                           PlanCase{"four_frames_at_scale_16", 4, 192, 192, 16, 0, 16},
+                                           PlanCase{"five_frames_at_scale_16", 5, 192, 192, 16, 0, 14}),
+                         NameOf<PlanCase>);
 
-} // namespace
+}  // namespace

@@ -68,7 +68,9 @@ struct FadeCase {
     int expected;
 };
 
-class Fade : public Ageing, public ::testing::WithParamInterface<FadeCase> {};
+class Fade
+    : public Ageing
+    , public ::testing::WithParamInterface<FadeCase> {};
 
 TEST_P(Fade, moves_each_channel_toward_the_background)
 {
@@ -86,9 +88,8 @@ TEST_P(Fade, moves_each_channel_toward_the_background)
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedValues, Fade,
-                         ::testing::Values(FadeCase{200, 0, 7, 175}, FadeCase{201, 0, 7, 175},
-                                           FadeCase{0, 200, 7, 25}, FadeCase{1, 200, 7, 26},
-                                           FadeCase{0, 255, 7, 32}, FadeCase{100, 0, 2, 25},
+                         ::testing::Values(FadeCase{200, 0, 7, 175}, FadeCase{201, 0, 7, 175}, FadeCase{0, 200, 7, 25},
+                                           FadeCase{1, 200, 7, 26}, FadeCase{0, 255, 7, 32}, FadeCase{100, 0, 2, 25},
                                            FadeCase{0, 255, 2, 192}));
 
 TEST(FadeTable, gives_the_formula_for_every_channel_value_life_and_background)
@@ -102,7 +103,8 @@ TEST(FadeTable, gives_the_formula_for_every_channel_value_life_and_background)
                 const TColor base = k | (255 - k) << 8 | (k * 7 & 0xFF) << 16;
                 const TColor expected =
                     FadeChannel(base, bg, 0, L) | FadeChannel(base, bg, 8, L) | FadeChannel(base, bg, 16, L);
-                ASSERT_EQ(table.Fade(base, bg, L), expected) << std::hex << "bg " << bg << " base " << base << " L " << L;
+                ASSERT_EQ(table.Fade(base, bg, L), expected)
+                    << std::hex << "bg " << bg << " base " << base << " L " << L;
             }
 }
 
@@ -131,7 +133,9 @@ struct EdgeCase {
     bool survives;
 };
 
-class LeavingPicture : public Ageing, public ::testing::WithParamInterface<EdgeCase> {};
+class LeavingPicture
+    : public Ageing
+    , public ::testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(LeavingPicture, frees_only_past_the_strict_bounds)
 {
@@ -165,4 +169,4 @@ TEST_F(Ageing, draws_one_byte_first_even_for_a_dying_particle)
     EXPECT_EQ(RandomByte(engine), 0xE2);  // the second byte of the stream
 }
 
-} // namespace
+}  // namespace

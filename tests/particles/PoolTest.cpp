@@ -21,7 +21,9 @@ TEST_F(Pool, claims_wrap_from_4095_to_0)
     EXPECT_EQ(engine.poolCursor, 1);
 }
 
-class FullPool : public Pool, public ::testing::WithParamInterface<int> {};
+class FullPool
+    : public Pool
+    , public ::testing::WithParamInterface<int> {};
 
 TEST_P(FullPool, fills_every_slot_then_refuses_and_keeps_the_cursor)
 {
@@ -133,7 +135,7 @@ TEST_F(Drawing, draws_at_the_floor_of_the_position_and_skips_kind_zero)
     Particle& p = Place(0, 0, 0x123456);
     p.x = 2 * 65536 + 0xFFFF;  // 2.99… draws on column 2
     Place(3, 3, 0xABCDEF, 0);
-    Place(9, 9, 0x111111);     // outside: ignored
+    Place(9, 9, 0x111111);  // outside: ignored
     DrawParticles(engine);
     EXPECT_EQ(engine.workBitmap.Canvas().Pixels(2, 0), 0x123456u);
     EXPECT_EQ(engine.workBitmap.Canvas().Pixels(3, 3), 0u);
@@ -146,4 +148,4 @@ TEST_F(Drawing, waiting_particle_is_drawn_too)
     EXPECT_EQ(engine.workBitmap.Canvas().Pixels(1, 1), 0x445566u);
 }
 
-} // namespace
+}  // namespace

@@ -66,4 +66,4 @@ TEST_F(RandomStream, streams_share_nothing)
     EXPECT_EQ(RandomByte(drawn), Draw(301)[300]);
 }
 
-} // namespace
+}  // namespace

@@ -10,8 +10,7 @@ TEST(SinTable, every_entry_follows_the_rule_in_double_precision)
 {
     for (int i = 0; i < 320; ++i) {
         const double exact = 32767.0 * std::sin(i * 2.0 * 3.14159 / 256.0);
-        EXPECT_EQ(SinTable[static_cast<std::size_t>(i)], static_cast<std::int16_t>(std::trunc(exact)))
-            << "entry " << i;
+        EXPECT_EQ(SinTable[static_cast<std::size_t>(i)], static_cast<std::int16_t>(std::trunc(exact))) << "entry " << i;
     }
 }
 
@@ -63,13 +62,14 @@ TEST_P(AngleOfCase, gives_the_documented_angle)
     EXPECT_EQ(AngleOf(c.dx, c.dy), c.angle) << "AngleOf(" << c.dx << ", " << c.dy << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documented, AngleOfCase,
-    ::testing::Values(AngleCase{100, 0, 0}, AngleCase{0, 100, 64}, AngleCase{-100, 0, 128}, AngleCase{0, -100, 192},
-                      AngleCase{5, 5, 32}, AngleCase{-5, 5, 96}, AngleCase{-5, -5, 160}, AngleCase{5, -5, 224},
-                      AngleCase{0, 0, 32}, AngleCase{1, 0, 32}, AngleCase{-1, 0, 96}, AngleCase{100, -1, 0},
-                      AngleCase{100, -2, 255}, AngleCase{-100, -2, 129}, AngleCase{3, 1, 11}, AngleCase{3, 2, 21},
-                      AngleCase{2, 1, 16}, AngleCase{1, 2, 48}, AngleCase{40, 40, 32}, AngleCase{-40, -39, 159}));
+INSTANTIATE_TEST_SUITE_P(Documented, AngleOfCase,
+                         ::testing::Values(AngleCase{100, 0, 0}, AngleCase{0, 100, 64}, AngleCase{-100, 0, 128},
+                                           AngleCase{0, -100, 192}, AngleCase{5, 5, 32}, AngleCase{-5, 5, 96},
+                                           AngleCase{-5, -5, 160}, AngleCase{5, -5, 224}, AngleCase{0, 0, 32},
+                                           AngleCase{1, 0, 32}, AngleCase{-1, 0, 96}, AngleCase{100, -1, 0},
+                                           AngleCase{100, -2, 255}, AngleCase{-100, -2, 129}, AngleCase{3, 1, 11},
+                                           AngleCase{3, 2, 21}, AngleCase{2, 1, 16}, AngleCase{1, 2, 48},
+                                           AngleCase{40, 40, 32}, AngleCase{-40, -39, 159}));
 
 TEST(AngleOf, stays_within_one_byte_all_around)
 {
@@ -81,4 +81,4 @@ TEST(AngleOf, stays_within_one_byte_all_around)
         }
 }
 
-} // namespace
+}  // namespace

@@ -48,10 +48,14 @@ protected:
     const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
 };
 
-class AtomicFile : public AtomicFileBase, public ::testing::Test {};
+class AtomicFile
+    : public AtomicFileBase
+    , public ::testing::Test {};
 
 // The same behaviour whichever temporary file the write uses.
-class EitherTemporary : public AtomicFileBase, public ::testing::TestWithParam<TemporaryFile> {
+class EitherTemporary
+    : public AtomicFileBase
+    , public ::testing::TestWithParam<TemporaryFile> {
 protected:
     void Write(const fs::path& path, const std::vector<std::uint8_t>& data) const
     {
@@ -79,8 +83,9 @@ struct ModeCase {
     mode_t expected;    // of the new file; 0 for the default mode (0666 less the umask)
 };
 
-class ReplacedMode : public AtomicFileBase,
-                     public ::testing::TestWithParam<std::tuple<TemporaryFile, ModeCase>> {};
+class ReplacedMode
+    : public AtomicFileBase
+    , public ::testing::TestWithParam<std::tuple<TemporaryFile, ModeCase>> {};
 
 // A file planted in a shared folder lends its replacement nothing: only the
 // permission bits of the user's own file carry over, never set-user-ID,
@@ -106,19 +111,19 @@ TEST_P(ReplacedMode, takes_only_the_permission_bits_of_the_users_own_file)
     EXPECT_EQ(st.st_uid, ::geteuid());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReplacedMode,
-    ::testing::Combine(::testing::Values(TemporaryFile::Unnamed, TemporaryFile::Named),
-                       ::testing::Values(ModeCase{"own_0640", 0640, false, 0640},
-                                         ModeCase{"own_setuid_4777", 04777, false, 0777},
-                                         ModeCase{"own_setgid_2755", 02755, false, 0755},
-                                         ModeCase{"own_sticky_1700", 01700, false, 0700},
-                                         ModeCase{"anothers_setuid_4777", 04777, true, 0},
-                                         ModeCase{"anothers_0600", 0600, true, 0})),
-    [](const auto& tp) {
-        return std::string(std::get<0>(tp.param) == TemporaryFile::Unnamed ? "unnamed_" : "named_") +
-               std::get<1>(tp.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, ReplacedMode,
+                         ::testing::Combine(::testing::Values(TemporaryFile::Unnamed, TemporaryFile::Named),
+                                            ::testing::Values(ModeCase{"own_0640", 0640, false, 0640},
+                                                              ModeCase{"own_setuid_4777", 04777, false, 0777},
+                                                              ModeCase{"own_setgid_2755", 02755, false, 0755},
+                                                              ModeCase{"own_sticky_1700", 01700, false, 0700},
+                                                              ModeCase{"anothers_setuid_4777", 04777, true, 0},
+                                                              ModeCase{"anothers_0600", 0600, true, 0})),
+                         [](const auto& tp) {
+                             return std::string(std::get<0>(tp.param) == TemporaryFile::Unnamed ? "unnamed_"
+                                                                                                : "named_") +
+                                    std::get<1>(tp.param).name;
+                         });
 
 // In a shared folder another user may plant a link at a frame's name: the
 // write replaces the link and never touches the file it points to.
@@ -165,8 +170,7 @@ TEST_P(EitherTemporary, a_write_that_fails_half_way_keeps_the_old_file)
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_NE(message.find("frame.bmp: cannot write the file: " + std::string(std::strerror(EFBIG))),
-              std::string::npos)
+    EXPECT_NE(message.find("frame.bmp: cannot write the file: " + std::string(std::strerror(EFBIG))), std::string::npos)
         << message;
     EXPECT_EQ(Read(file), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"frame.bmp"});
@@ -304,9 +308,8 @@ TEST_F(AtomicFile, make_durable_syncs_written_files_and_names_a_folder_it_cannot
         MakeDurable({missing + "/c.bmp"});
         FAIL() << "a missing folder was synced";
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  missing + ": cannot make the written files durable: " + std::strerror(ENOENT));
+        EXPECT_EQ(std::string(e.what()), missing + ": cannot make the written files durable: " + std::strerror(ENOENT));
     }
 }
 
-} // namespace
+}  // namespace

@@ -39,8 +39,10 @@ std::vector<KeptCase> KeptCases()
         {"rgb16_231", {16, {}, 0x30, 0x0E, 0x01}, RGBColor(100, 200, 127), RGBColor(85, 219, 0)},
         {"rgb24_keeps_every_colour", {24, {}}, RGBColor(1, 2, 3), RGBColor(1, 2, 3)},
         {"rgb32_keeps_every_colour", {32, {}}, RGBColor(1, 2, 3), RGBColor(1, 2, 3)},
-        {"rgb32_wide_channels_keep_every_colour", {32, {}, 0xFFE00000, 0x001FFC00, 0x000003FF},
-         RGBColor(1, 254, 3), RGBColor(1, 254, 3)},
+        {"rgb32_wide_channels_keep_every_colour",
+         {32, {}, 0xFFE00000, 0x001FFC00, 0x000003FF},
+         RGBColor(1, 254, 3),
+         RGBColor(1, 254, 3)},
         {"rgb24_drops_byte_3", {24, {}}, 0xAB000000 | RGBColor(1, 2, 3), RGBColor(1, 2, 3)},
     };
 }
@@ -69,8 +71,8 @@ TEST_P(Kept, pixels_each_stores_what_single_writes_store)
 {
     // Inside, on every edge, and just outside (negative, and at width and
     // height), with byte 3 set; a later write to a pixel wins.
-    const std::vector<std::pair<int, int>> points = {{0, 0}, {2, 1}, {-1, 0}, {0, -1}, {3, 0}, {0, 2},
-                                                     {-70000, 1}, {1, 1}, {1, 1}};
+    const std::vector<std::pair<int, int>> points = {{0, 0}, {2, 1},      {-1, 0}, {0, -1}, {3, 0},
+                                                     {0, 2}, {-70000, 1}, {1, 1},  {1, 1}};
     Bitmap one;
     Bitmap many;
     one.Create(3, 2, GetParam().format);
@@ -211,23 +213,25 @@ TEST(Canvas, palettised_writes_store_the_lowest_index_of_the_nearest_entries)
     for (const unsigned entries : {1u, 3u, 4u, 5u, 255u, 256u}) {
         std::vector<TColor> palette;
         for (unsigned i = 0; i < entries; ++i)
-            palette.push_back(RGBColor(static_cast<std::uint8_t>(10 + i / 2 * 40), static_cast<std::uint8_t>(i % 7 * 40),
+            palette.push_back(RGBColor(static_cast<std::uint8_t>(10 + i / 2 * 40),
+                                       static_cast<std::uint8_t>(i % 7 * 40),
                                        static_cast<std::uint8_t>(i * 13 % 5 * 60)));  // never black
         Bitmap b;
         b.Create(256, 64, PixelFormat{8, palette});
         for (int n = 0; n < 256 * 64; ++n) {
             // Multiples of 20: many lie half-way between entries.
-            const TColor c = RGBColor(static_cast<std::uint8_t>(n % 13 * 20), static_cast<std::uint8_t>(n / 13 % 13 * 20),
-                                      static_cast<std::uint8_t>(n / 169 % 13 * 20));
+            const TColor c =
+                RGBColor(static_cast<std::uint8_t>(n % 13 * 20), static_cast<std::uint8_t>(n / 13 % 13 * 20),
+                         static_cast<std::uint8_t>(n / 169 % 13 * 20));
             b.Canvas().Pixels(n % 256, n / 256, c);
         }
         const std::vector<std::uint8_t> bytes = b.SaveToMemory();
         const std::size_t offset = bytes[10] | std::size_t{bytes[11]} << 8;
         for (int n = 0; n < 256 * 64; ++n) {
             const TColor c = b.Canvas().Pixels(n % 256, n / 256);
-            const TColor written = RGBColor(static_cast<std::uint8_t>(n % 13 * 20),
-                                            static_cast<std::uint8_t>(n / 13 % 13 * 20),
-                                            static_cast<std::uint8_t>(n / 169 % 13 * 20));
+            const TColor written =
+                RGBColor(static_cast<std::uint8_t>(n % 13 * 20), static_cast<std::uint8_t>(n / 13 % 13 * 20),
+                         static_cast<std::uint8_t>(n / 169 % 13 * 20));
             const std::size_t row = 63 - static_cast<std::size_t>(n / 256);  // rows bottom-up
             ASSERT_EQ(bytes[offset + row * 256 + static_cast<std::size_t>(n % 256)], nearest(palette, written))
                 << entries << " entries, colour " << std::hex << written;

@@ -12,15 +12,15 @@
 struct BmpBytes {
     std::uint32_t headerSize = 40;  // 12 writes the OS/2 1.x core header
     std::int32_t width = 2;
-    std::int32_t height = 2;        // negative: rows top-down
+    std::int32_t height = 2;  // negative: rows top-down
     std::uint16_t planes = 1;
     std::uint16_t bitCount = 8;
     std::uint32_t compression = 0;
     std::uint32_t colorsUsed = 0;
     // Masks written inside a header of 52 bytes or more, else right after it.
     std::vector<std::uint32_t> masks;
-    std::uint32_t colorSpace = 0;   // V4 and V5 headers only
-    std::vector<TColor> palette;    // 4 bytes an entry, 3 with the core header
+    std::uint32_t colorSpace = 0;  // V4 and V5 headers only
+    std::vector<TColor> palette;   // 4 bytes an entry, 3 with the core header
     std::vector<std::uint8_t> pixels;
     std::optional<std::uint32_t> dataOffset;  // computed when not given
     std::optional<std::size_t> cutTo;         // keep only this many bytes

@@ -32,14 +32,15 @@ struct Tolerance {
 ::testing::AssertionResult MatchesReference(const Bitmap& bitmap, const PngPicture& ref, Tolerance tolerance)
 {
     if (bitmap.Width() != ref.width || bitmap.Height() != ref.height)
-        return ::testing::AssertionFailure() << "size " << bitmap.Width() << "x" << bitmap.Height()
-                                             << ", reference " << ref.width << "x" << ref.height;
+        return ::testing::AssertionFailure() << "size " << bitmap.Width() << "x" << bitmap.Height() << ", reference "
+                                             << ref.width << "x" << ref.height;
     int mismatches = 0;
     std::string first;
     for (int y = 0; y < ref.height; ++y) {
         for (int x = 0; x < ref.width; ++x) {
             const std::uint8_t* p = &ref.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(ref.width) +
-                                               static_cast<std::size_t>(x)) * 4];
+                                               static_cast<std::size_t>(x)) *
+                                              4];
             if (p[3] == 0)
                 continue;
             const TColor got = bitmap.Canvas().Pixels(x, y);
@@ -128,13 +129,13 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoodFile);
 // The questionable files that are refused, each for a variant this codec does
 // not decode or a fault it does not accept. Every other q/ file must decode.
 const std::map<std::string, BmpFault> kRefusedQuestionable = {
-    {"pal1huffmsb", BmpFault::Unsupported},    // OS/2 Huffman 1D compression
-    {"pal8oversizepal", BmpFault::Invalid},    // 300 colours for 8 bits per pixel
-    {"rgb24jpeg", BmpFault::Unsupported},      // embedded JPEG
-    {"rgb24png", BmpFault::Unsupported},       // embedded PNG
-    {"rgb24prof", BmpFault::Unsupported},      // embedded ICC profile
-    {"rgb24prof2", BmpFault::Unsupported},     // embedded ICC profile (swaps red and green)
-    {"rgba64", BmpFault::Unsupported},         // 64 bits per pixel
+    {"pal1huffmsb", BmpFault::Unsupported},  // OS/2 Huffman 1D compression
+    {"pal8oversizepal", BmpFault::Invalid},  // 300 colours for 8 bits per pixel
+    {"rgb24jpeg", BmpFault::Unsupported},    // embedded JPEG
+    {"rgb24png", BmpFault::Unsupported},     // embedded PNG
+    {"rgb24prof", BmpFault::Unsupported},    // embedded ICC profile
+    {"rgb24prof2", BmpFault::Unsupported},   // embedded ICC profile (swaps red and green)
+    {"rgba64", BmpFault::Unsupported},       // 64 bits per pixel
 };
 
 class QuestionableFile : public ::testing::TestWithParam<std::string> {};

@@ -117,8 +117,8 @@ TEST_P(PeerDecoder, reads_the_written_pixels)
 
     Bitmap bitmap;
     Paint(bitmap, GetParam().format.format, 21, 9);
-    const fs::path file = fs::temp_directory_path() / ("ponyaran-peer-" + std::to_string(::getpid()) + "-" +
-                                                       peer.name + "-" + GetParam().format.name + ".bmp");
+    const fs::path file = fs::temp_directory_path() / ("ponyaran-peer-" + std::to_string(::getpid()) + "-" + peer.name +
+                                                       "-" + GetParam().format.name + ".bmp");
     bitmap.SaveToFile(file.string());
     const std::optional<std::string> rgb = Output(peer.command(tool, file.string()) + " 2>/dev/null");
     fs::remove(file);
@@ -132,14 +132,14 @@ TEST_P(PeerDecoder, reads_the_written_pixels)
             const TColor ours = bitmap.Canvas().Pixels(x, y);
             const std::uint8_t mine[3] = {RedOf(ours), GreenOf(ours), BlueOf(ours)};
             for (std::size_t c = 0; c < 3; ++c) {
-                const auto theirs = static_cast<std::uint8_t>(
-                    (*rgb)[(static_cast<std::size_t>(y * bitmap.Width() + x)) * 3 + c]);
+                const auto theirs =
+                    static_cast<std::uint8_t>((*rgb)[(static_cast<std::size_t>(y * bitmap.Width() + x)) * 3 + c]);
                 const unsigned drop = widths[c] < 8 ? 8 - widths[c] : 0;
                 const bool same =
                     widths[c] > 8 ? std::abs(mine[c] - theirs) <= 1 : (mine[c] >> drop) == (theirs >> drop);
                 if (!same && mismatches++ < 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": ours "
-                                  << int{mine[c]} << ", " << peer.name << " " << int{theirs};
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": ours " << int{mine[c]}
+                                  << ", " << peer.name << " " << int{theirs};
             }
         }
     }

@@ -304,8 +304,8 @@ std::vector<DecodeCase> DecodeCases()
              f.compression = 2;
              f.palette = {kGray, kRed, kGreen, kBlue};
              f.pixels = {
-                 4, 0x12,           // red green red green
-                 0, 3, 0x31, 0x20,  // literal of 3: blue red green, padded to 16 bits
+                 4, 0x12,              // red green red green
+                 0, 3,    0x31, 0x20,  // literal of 3: blue red green, padded to 16 bits
                  0, 1,
              };
              return f;
@@ -320,11 +320,11 @@ std::vector<DecodeCase> DecodeCases()
              f.bitCount = 24;
              f.compression = 4;
              f.pixels = {
-                 2, 0x30, 0x20, 0x10,                  // a run of two pixels, blue green red
-                 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0,  // a literal of three, padded to 16 bits
-                 0, 0,                                 // end of line
-                 1, 0xFF, 0, 0,                        // one blue pixel
-                 0, 1,                                 // end of picture
+                 2, 0x30, 0x20, 0x10,                          // a run of two pixels, blue green red
+                 0, 3,    1,    2,    3, 4, 5, 6, 7, 8, 9, 0,  // a literal of three, padded to 16 bits
+                 0, 0,                                         // end of line
+                 1, 0xFF, 0,    0,                             // one blue pixel
+                 0, 1,                                         // end of picture
              };
              return f;
          },
@@ -431,7 +431,12 @@ std::vector<FaultCase> FaultCases()
          "the info header is 66 bytes long"},
         {"unknown_header_size_13", With(Plain8, [](BmpBytes& f) { f.headerSize = 13; }), F::Unsupported,
          "the info header is 13 bytes long"},
-        {"header_size_past_the_end", With(Plain8, [](BmpBytes& f) { f.headerSize = 124; f.cutTo = 14 + 100; }),
+        {"header_size_past_the_end",
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.headerSize = 124;
+                  f.cutTo = 14 + 100;
+              }),
          F::Truncated, "the file ends inside the info header"},
         {"bit_count_0", With(Plain8, [](BmpBytes& f) { f.bitCount = 0; }), F::Invalid,
          "0 bits per pixel is not a BMP pixel depth"},
@@ -439,66 +444,164 @@ std::vector<FaultCase> FaultCases()
          "3 bits per pixel is not a BMP pixel depth"},
         {"bit_count_64", With(Plain8, [](BmpBytes& f) { f.bitCount = 64; }), F::Unsupported, "64 bits per pixel"},
         {"planes_2", With(Plain8, [](BmpBytes& f) { f.planes = 2; }), F::Invalid, "the plane count is 2"},
-        {"palette_index_past_the_palette", With(Plain8, [](BmpBytes& f) { f.pixels[4 * 39 + 2] = 5; }),
-         F::Invalid, "pixel (2, 0) uses colour 5, but the colour table has only 2 entries"},
+        {"palette_index_past_the_palette", With(Plain8, [](BmpBytes& f) { f.pixels[4 * 39 + 2] = 5; }), F::Invalid,
+         "pixel (2, 0) uses colour 5, but the colour table has only 2 entries"},
         {"colour_count_above_2_to_the_bits",
-         With(Plain8, [](BmpBytes& f) { f.bitCount = 1; f.colorsUsed = 3; f.palette = {kRed, kGreen, kBlue}; }),
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.bitCount = 1;
+                  f.colorsUsed = 3;
+                  f.palette = {kRed, kGreen, kBlue};
+              }),
          F::Invalid, "the colour table claims 3 colours, more than the 2"},
         {"colour_table_runs_into_the_pixels",
-         With(Plain8, [](BmpBytes& f) { f.colorsUsed = 2; f.dataOffset = 14 + 40 + 4; }), F::Invalid,
-         "the colour table of 2 entries runs into the pixel data"},
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.colorsUsed = 2;
+                  f.dataOffset = 14 + 40 + 4;
+              }),
+         F::Invalid, "the colour table of 2 entries runs into the pixel data"},
         {"no_room_for_a_colour_table", With(Plain8, [](BmpBytes& f) { f.palette.clear(); }), F::Invalid,
          "no colour table"},
         {"pixel_data_offset_past_the_end",
-         With(Plain8, [](BmpBytes& f) { f.colorsUsed = 2; f.dataOffset = 100000; }), F::Truncated,
-         "the file ends before the pixel data, which would start at byte 100000"},
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.colorsUsed = 2;
+                  f.dataOffset = 100000;
+              }),
+         F::Truncated, "the file ends before the pixel data, which would start at byte 100000"},
         {"pixel_data_offset_inside_the_headers", With(Plain8, [](BmpBytes& f) { f.dataOffset = 20; }), F::Invalid,
          "inside the headers"},
         {"dimensions_overflow_32_bits",
-         With(Plain8, [](BmpBytes& f) { f.width = 0x7FFFFFFF; f.height = 0x7FFFFFFF; f.bitCount = 32; }),
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.width = 0x7FFFFFFF;
+                  f.height = 0x7FFFFFFF;
+                  f.bitCount = 32;
+              }),
          F::Unsupported, "2147483647 x 2147483647 pixels"},
-        {"over_256_mib_of_pixels", With(Plain8, [](BmpBytes& f) { f.width = 32768; f.height = 32768; }),
+        {"over_256_mib_of_pixels",
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.width = 32768;
+                  f.height = 32768;
+              }),
          F::Unsupported, "256 MiB"},
-        {"side_over_32768", With(Plain8, [](BmpBytes& f) { f.width = 32769; f.height = 1; }), F::Unsupported,
-         "32768 pixels a side"},
-        {"jpeg_pixel_data", With(Plain8, [](BmpBytes& f) { f.compression = 4; f.bitCount = 0; }),
+        {"side_over_32768",
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.width = 32769;
+                  f.height = 1;
+              }),
+         F::Unsupported, "32768 pixels a side"},
+        {"jpeg_pixel_data",
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.compression = 4;
+                  f.bitCount = 0;
+              }),
          F::Unsupported, "JPEG"},
-        {"png_pixel_data", With(Plain8, [](BmpBytes& f) { f.compression = 5; f.bitCount = 0; }), F::Unsupported,
-         "PNG"},
+        {"png_pixel_data",
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.compression = 5;
+                  f.bitCount = 0;
+              }),
+         F::Unsupported, "PNG"},
         {"unknown_compression", With(Plain8, [](BmpBytes& f) { f.compression = 9; }), F::Invalid,
          "unknown compression method 9"},
-        {"os2_huffman", With(Plain8, [](BmpBytes& f) { f.headerSize = 64; f.compression = 3; f.bitCount = 1; }),
+        {"os2_huffman",
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.headerSize = 64;
+                  f.compression = 3;
+                  f.bitCount = 1;
+              }),
          F::Unsupported, "Huffman"},
         {"embedded_colour_profile",
-         With(Plain8, [](BmpBytes& f) { f.headerSize = 124; f.colorSpace = 0x4D424544; }), F::Unsupported,
-         "ICC colour profile"},
-        {"bitfields_with_24_bits", [] { auto f = Masked16({0xFF, 0xFF00, 0xFF0000}); f.bitCount = 24; return f; },
+         With(Plain8,
+              [](BmpBytes& f) {
+                  f.headerSize = 124;
+                  f.colorSpace = 0x4D424544;
+              }),
+         F::Unsupported, "ICC colour profile"},
+        {"bitfields_with_24_bits",
+         [] {
+             auto f = Masked16({0xFF, 0xFF00, 0xFF0000});
+             f.bitCount = 24;
+             return f;
+         },
          F::Invalid, "bit-field masks with 24 bits per pixel"},
-        {"zero_green_mask", [] { return Masked16({0xF800, 0, 0x001F}); }, F::Invalid, "the green mask is zero"},
-        {"all_masks_zero", [] { return Masked16({0, 0, 0}); }, F::Invalid, "the red mask is zero"},
-        {"overlapping_masks", [] { return Masked16({0xF800, 0x0FE0, 0x001F}); }, F::Invalid,
-         "the red and green masks overlap"},
-        {"mask_past_the_pixel", [] { return Masked16({0x1F0000, 0x07E0, 0x001F}); }, F::Invalid,
-         "the red mask 0x1F0000 reaches past the 16 bits of a pixel"},
-        {"mask_not_one_run", [] { return Masked16({0xF801, 0x07E0, 0x001E}); }, F::Unsupported,
-         "the red mask 0xF801 is not one run of bits"},
-        {"truncated_masks", [] { auto f = Masked16({0xF800, 0x07E0, 0x001F}); f.cutTo = 14 + 40 + 6; return f; },
+        {"zero_green_mask",
+         [] {
+             return Masked16({0xF800, 0, 0x001F});
+         },
+         F::Invalid, "the green mask is zero"},
+        {"all_masks_zero",
+         [] {
+             return Masked16({0, 0, 0});
+         },
+         F::Invalid, "the red mask is zero"},
+        {"overlapping_masks",
+         [] {
+             return Masked16({0xF800, 0x0FE0, 0x001F});
+         },
+         F::Invalid, "the red and green masks overlap"},
+        {"mask_past_the_pixel",
+         [] {
+             return Masked16({0x1F0000, 0x07E0, 0x001F});
+         },
+         F::Invalid, "the red mask 0x1F0000 reaches past the 16 bits of a pixel"},
+        {"mask_not_one_run",
+         [] {
+             return Masked16({0xF801, 0x07E0, 0x001E});
+         },
+         F::Unsupported, "the red mask 0xF801 is not one run of bits"},
+        {"truncated_masks",
+         [] {
+             auto f = Masked16({0xF800, 0x07E0, 0x001F});
+             f.cutTo = 14 + 40 + 6;
+             return f;
+         },
          F::Truncated, "the file ends inside the colour masks"},
-        {"rle8_run_past_the_row_end", [] { return Rle8({5, 1, 0, 1}); }, F::Invalid,
-         "a run of 5 pixels at column 0 in row 1 of 2 passes the end of the row"},
-        {"rle8_literal_past_the_row_end", [] { return Rle8({2, 1, 0, 3, 1, 1, 1, 0, 0, 1}); }, F::Invalid,
-         "a literal run of 3 pixels at column 2 in row 1 of 2 passes the end of the row"},
-        {"rle8_delta_past_the_right_edge", [] { return Rle8({0, 2, 5, 0, 0, 1}); }, F::Invalid,
-         "a delta of (5, 0) at column 0 in row 1 of 2 moves past the picture"},
-        {"rle8_delta_past_the_top", [] { return Rle8({0, 2, 0, 2, 0, 1}); }, F::Invalid,
-         "a delta of (0, 2) at column 0 in row 1 of 2 moves past the picture"},
-        {"rle8_data_ends_without_end_mark", [] { return Rle8({4, 1, 0, 0, 2, 1}); }, F::Truncated,
-         "the file ends inside the pixel data (row 2 of 2)"},
-        {"rle8_index_past_the_palette", [] { return Rle8({1, 7, 0, 1}); }, F::Invalid,
-         "pixel (0, 1) uses colour 7"},
+        {"rle8_run_past_the_row_end",
+         [] {
+             return Rle8({5, 1, 0, 1});
+         },
+         F::Invalid, "a run of 5 pixels at column 0 in row 1 of 2 passes the end of the row"},
+        {"rle8_literal_past_the_row_end",
+         [] {
+             return Rle8({2, 1, 0, 3, 1, 1, 1, 0, 0, 1});
+         },
+         F::Invalid, "a literal run of 3 pixels at column 2 in row 1 of 2 passes the end of the row"},
+        {"rle8_delta_past_the_right_edge",
+         [] {
+             return Rle8({0, 2, 5, 0, 0, 1});
+         },
+         F::Invalid, "a delta of (5, 0) at column 0 in row 1 of 2 moves past the picture"},
+        {"rle8_delta_past_the_top",
+         [] {
+             return Rle8({0, 2, 0, 2, 0, 1});
+         },
+         F::Invalid, "a delta of (0, 2) at column 0 in row 1 of 2 moves past the picture"},
+        {"rle8_data_ends_without_end_mark",
+         [] {
+             return Rle8({4, 1, 0, 0, 2, 1});
+         },
+         F::Truncated, "the file ends inside the pixel data (row 2 of 2)"},
+        {"rle8_index_past_the_palette",
+         [] {
+             return Rle8({1, 7, 0, 1});
+         },
+         F::Invalid, "pixel (0, 1) uses colour 7"},
         {"rle4_run_past_the_row_end",
-         [] { auto f = Rle8({5, 0x11, 0, 1}); f.bitCount = 4; f.compression = 2; return f; }, F::Invalid,
-         "a run of 5 pixels"},
+         [] {
+             auto f = Rle8({5, 0x11, 0, 1});
+             f.bitCount = 4;
+             f.compression = 2;
+             return f;
+         },
+         F::Invalid, "a run of 5 pixels"},
         {"rle24_literal_past_the_row_end",
          [] {
              auto f = Rle8({0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}, 2, 1);
@@ -509,7 +612,8 @@ std::vector<FaultCase> FaultCases()
              return f;
          },
          F::Invalid, "a literal run of 3 pixels at column 0 in row 1 of 1 passes the end of the row"},
-        {"rle24_run_cut_short", [] {
+        {"rle24_run_cut_short",
+         [] {
              auto f = Rle8({1, 0xFF}, 2, 1);
              f.headerSize = 64;
              f.bitCount = 24;
@@ -518,10 +622,20 @@ std::vector<FaultCase> FaultCases()
              return f;
          },
          F::Truncated, "the file ends inside the pixel data (row 1 of 1)"},
-        {"rle8_with_4_bits", [] { auto f = Rle8({0, 1}); f.bitCount = 4; return f; }, F::Invalid,
-         "RLE8 compression with 4 bits per pixel"},
-        {"rle_top_down", [] { auto f = Rle8({0, 1}); f.height = -2; return f; }, F::Invalid,
-         "a compressed picture cannot have its rows top-down"},
+        {"rle8_with_4_bits",
+         [] {
+             auto f = Rle8({0, 1});
+             f.bitCount = 4;
+             return f;
+         },
+         F::Invalid, "RLE8 compression with 4 bits per pixel"},
+        {"rle_top_down",
+         [] {
+             auto f = Rle8({0, 1});
+             f.height = -2;
+             return f;
+         },
+         F::Invalid, "a compressed picture cannot have its rows top-down"},
     };
 }
 
@@ -602,14 +716,13 @@ constexpr DecoderCaps kSmallCaps{4, 12};
 
 INSTANTIATE_TEST_SUITE_P(
     BmpRead, UnderCaps,
-    ::testing::Values(
-        CapsCase{"at_both_caps", [] { return Blank(4, 3); }, kSmallCaps, nullptr},
-        CapsCase{"a_side_over", [] { return Blank(5, 1); }, kSmallCaps,
-                 "the picture is 5 x 1 pixels, over the 4 pixels a side that can be loaded"},
-        CapsCase{"more_pixels", [] { return Blank(4, 4); }, kSmallCaps,
-                 "the picture is 4 x 4 pixels, over the 48 bytes of pixels that can be loaded"},
-        CapsCase{"tall_rle4_under_4_mi_pixels", TallRle4, DecoderCaps{32768, std::uint64_t{4} << 20},
-                 "the picture is 4223 x 10560 pixels, over the 16 MiB of pixels that can be loaded"}),
+    ::testing::Values(CapsCase{"at_both_caps", [] { return Blank(4, 3); }, kSmallCaps, nullptr},
+                      CapsCase{"a_side_over", [] { return Blank(5, 1); }, kSmallCaps,
+                               "the picture is 5 x 1 pixels, over the 4 pixels a side that can be loaded"},
+                      CapsCase{"more_pixels", [] { return Blank(4, 4); }, kSmallCaps,
+                               "the picture is 4 x 4 pixels, over the 48 bytes of pixels that can be loaded"},
+                      CapsCase{"tall_rle4_under_4_mi_pixels", TallRle4, DecoderCaps{32768, std::uint64_t{4} << 20},
+                               "the picture is 4223 x 10560 pixels, over the 16 MiB of pixels that can be loaded"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(BmpRead, the_tall_rle4_file_claims_44_mi_pixels_within_the_default_caps)

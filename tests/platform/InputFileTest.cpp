@@ -68,7 +68,9 @@ struct NotAFileCase {
     const char* message;  // after "PATH: "
 };
 
-class NotAFile : public InputFileRead, public ::testing::WithParamInterface<NotAFileCase> {};
+class NotAFile
+    : public InputFileRead
+    , public ::testing::WithParamInterface<NotAFileCase> {};
 
 TEST_P(NotAFile, is_refused_when_opened)
 {
@@ -105,4 +107,4 @@ TEST(ByteCount, names_round_sizes_in_their_unit)
     EXPECT_EQ(ByteCountText(1500), "1500 bytes");
 }
 
-} // namespace
+}  // namespace

@@ -57,4 +57,3 @@ inline void Paint(Bitmap& bitmap, const PixelFormat& format, int width = 13, int
         }
     }
 }
-

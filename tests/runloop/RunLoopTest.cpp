@@ -19,10 +19,14 @@ namespace {
 const char* NameOf(EffectKind effect)
 {
     switch (effect) {
-    case EffectKind::WeatherRight: return "weather_right";
-    case EffectKind::WeatherLeft: return "weather_left";
-    case EffectKind::Antlion: return "antlion";
-    case EffectKind::Burst: return "burst";
+    case EffectKind::WeatherRight:
+        return "weather_right";
+    case EffectKind::WeatherLeft:
+        return "weather_left";
+    case EffectKind::Antlion:
+        return "antlion";
+    case EffectKind::Burst:
+        return "burst";
     }
     return "unknown";
 }
@@ -58,7 +62,10 @@ protected:
             names.push_back(name);
             written.push_back(engine.workBitmap.Pixels());
         };
-        callbacks.loopEnded = [this] { atLoopEnd = engine.workBitmap.Pixels(); ++loopEnds; };
+        callbacks.loopEnded = [this] {
+            atLoopEnd = engine.workBitmap.Pixels();
+            ++loopEnds;
+        };
     }
     // A width x height picture of background with the given foreground pixels,
     // loaded into both bitmaps.
@@ -186,7 +193,9 @@ TEST_F(RunLoop, writes_at_most_256_frames)
     EXPECT_EQ(names.back(), "face_001.bmp");
 }
 
-class Sampling : public RunLoop, public ::testing::WithParamInterface<int> {};
+class Sampling
+    : public RunLoop
+    , public ::testing::WithParamInterface<int> {};
 
 TEST_P(Sampling, writes_every_nth_drawn_step)
 {
@@ -360,7 +369,9 @@ TEST_F(RunLoop, same_picture_and_settings_give_the_same_frames)
     EXPECT_NE(written, second);
 }
 
-class EffectChoice : public RunLoop, public ::testing::WithParamInterface<std::tuple<EffectKind, MoveRule>> {};
+class EffectChoice
+    : public RunLoop
+    , public ::testing::WithParamInterface<std::tuple<EffectKind, MoveRule>> {};
 
 TEST_P(EffectChoice, runs_the_chosen_effects_emitter_with_the_parameter)
 {
@@ -386,7 +397,9 @@ INSTANTIATE_TEST_SUITE_P(Effects, EffectChoice,
                                            std::make_tuple(EffectKind::Burst, &MoveBurst)),
                          [](const auto& tp) { return std::string(NameOf(std::get<0>(tp.param))); });
 
-class BadSettings : public RunLoop, public ::testing::WithParamInterface<std::tuple<EffectKind, int, int>> {};
+class BadSettings
+    : public RunLoop
+    , public ::testing::WithParamInterface<std::tuple<EffectKind, int, int>> {};
 
 TEST_P(BadSettings, are_refused_before_anything_is_touched)
 {
@@ -398,18 +411,15 @@ TEST_P(BadSettings, are_refused_before_anything_is_touched)
     EXPECT_TRUE(shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, BadSettings,
-                         ::testing::Values(std::make_tuple(EffectKind::WeatherRight, 0, 4),
-                                           std::make_tuple(EffectKind::WeatherLeft, 9, 4),
-                                           std::make_tuple(EffectKind::Antlion, 17, 4),
-                                           std::make_tuple(EffectKind::Burst, 4, 4),
-                                           std::make_tuple(EffectKind::Burst, 0, 4),
-                                           std::make_tuple(EffectKind::Antlion, 1, 0),
-                                           std::make_tuple(EffectKind::Antlion, 1, 5)),
-                         [](const auto& tp) {
-                             return std::string(NameOf(std::get<0>(tp.param))) + "_param_" +
-                                    std::to_string(std::get<1>(tp.param)) + "_sampling_" +
-                                    std::to_string(std::get<2>(tp.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BadSettings,
+    ::testing::Values(std::make_tuple(EffectKind::WeatherRight, 0, 4), std::make_tuple(EffectKind::WeatherLeft, 9, 4),
+                      std::make_tuple(EffectKind::Antlion, 17, 4), std::make_tuple(EffectKind::Burst, 4, 4),
+                      std::make_tuple(EffectKind::Burst, 0, 4), std::make_tuple(EffectKind::Antlion, 1, 0),
+                      std::make_tuple(EffectKind::Antlion, 1, 5)),
+    [](const auto& tp) {
+        return std::string(NameOf(std::get<0>(tp.param))) + "_param_" + std::to_string(std::get<1>(tp.param)) +
+               "_sampling_" + std::to_string(std::get<2>(tp.param));
+    });
 
-} // namespace
+}  // namespace
