@@ -559,8 +559,8 @@ private slots:
         QTest::newRow("not a bitmap") << QByteArray("hello, world") << true << QString();
         QTest::newRow("cut short") << QByteArray("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16) << true << QString();
         // A header of 8192 x 4097 pixels, over what the window loads, judged before any pixel is read.
-        QByteArray header("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\0\x20\0\0\x01\x10\0\0\x01\0\x18\0", 32);
-        header.append(22, '\0');
+        QByteArray header("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\0\x20\0\0\x01\x10\0\0\x01\0\x18\0", 30);
+        header.append(24, '\0');
         QTest::newRow("over the window's size")
             << header << true << QStringLiteral("8192 x 4097 pixels, over the 128 MiB of pixels");
     }
