@@ -289,10 +289,19 @@ const Chunk* ChunkHolding(const std::vector<Chunk>& chunks, std::size_t offset)
 // One read of a file by libpng: the file's bytes, handed over as libpng asks
 // for them, and what became of the read.
 struct Reading {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    const std::vector<Chunk>* chunks = nullptr;
-    const Header* header = nullptr;
+    Reading(const std::uint8_t* bytes, std::size_t byteCount, const std::vector<Chunk>& fileChunks,
+            const Header& fileHeader)
+        : data(bytes),
+          size(byteCount),
+          chunks(&fileChunks),
+          header(&fileHeader)
+    {
+    }
+
+    const std::uint8_t* data;
+    std::size_t size;
+    const std::vector<Chunk>* chunks;
+    const Header* header;
     std::size_t at = 0;         // bytes handed over so far
     bool rowsComplete = false;  // the read stopped after the last row
     // The read met a chunk that is cut short or has a wrong CRC where its
@@ -504,11 +513,7 @@ PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::strin
                         " bytes of compressed pixel data cannot hold " + std::to_string(h.width) + " x " +
                         std::to_string(h.height) + " pixels");
 
-    Reading reading;
-    reading.data = data;
-    reading.size = size;
-    reading.chunks = &chunks;
-    reading.header = &h;
+    Reading reading(data, size, chunks, h);
     const PngRead read(reading);
     if (read.info == nullptr || !ReadHead(read))
         throw Exception(name + ": not a readable PNG picture (" + reading.message + ")");
@@ -532,11 +537,7 @@ PngPixels DecodePng(const std::uint8_t* data, std::size_t size, const std::strin
         throw Exception(name + ": the PNG picture is damaged (" + reading.message + ")");
     const std::vector<std::uint8_t> cut = CutAfterRows(data, size, chunks, FilteredRowBytes(h));
     const std::vector<Chunk> cutChunks = ChunksOf(cut.data(), cut.size());
-    Reading again;
-    again.data = cut.data();
-    again.size = cut.size();
-    again.chunks = &cutChunks;
-    again.header = &h;
+    Reading again(cut.data(), cut.size(), cutChunks, h);
     const PngRead reread(again);
     if (reread.info == nullptr || !ReadHead(reread))
         throw Exception(name + ": not a readable PNG picture (" + again.message + ")");
