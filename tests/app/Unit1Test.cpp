@@ -3,6 +3,8 @@
 
 #include "AppTestSupport.h"
 
+#include "app/BitmapToQt.h"
+#include "app/FileChooser.h"
 #include "app/Unit1.h"
 #include "effects/EffectSettings.h"
 #include "outputs/PngFile.h"
