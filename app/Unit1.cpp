@@ -290,7 +290,12 @@ void TForm1::load1Click()
     // The filters limit the listing; the wildcard in the name box stays as
     // text there until the user types over it.
     OpenDialog1->selectFile(QStringLiteral("*.BMP"));
-    if (const std::optional<std::string> chosen = ChooseFile(*OpenDialog1))
+    const std::optional<std::string> chosen = ChooseFile(*OpenDialog1);
+    // The keyboard goes back to the control that had it before Load, not to
+    // the menu bar that chose Load.
+    if (lastFocus_ && lastFocus_->isEnabled())
+        lastFocus_->setFocus(Qt::OtherFocusReason);
+    if (chosen)
         OpenPicture(*chosen);
 }
 
