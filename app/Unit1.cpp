@@ -14,6 +14,7 @@
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
 #include "outputs/FrameNames.h"
+#include "platform/Exception.h"
 #include "platform/HexText.h"
 #include "runloop/RunPicture.h"
 
@@ -35,6 +36,8 @@
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTimer>
+
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -359,6 +362,10 @@ void TForm1::ShowPicture()
 
 void TForm1::Run1Click()
 {
+    // A run that would write nothing is refused before the window turns black.
+    const QList<QAction*> items = Output1->actions();
+    if (std::none_of(items.begin(), items.end(), [](QAction* item) { return item->isChecked(); }))
+        throw Exception("Choose an output in the Output menu first: this run would write nothing.");
     SetBackground(centralWidget(), Qt::black);
     SetEnabled(false);
 
