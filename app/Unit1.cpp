@@ -10,6 +10,7 @@
 #include "app/HandlerGuard.h"
 #include "app/JapaneseFont.h"
 #include "app/MenuKeys.h"
+#include "app/PictureAsIs.h"
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
@@ -166,6 +167,7 @@ TForm1::TForm1()
     Image1 = new QLabel(Panel1);
     Image1->setGeometry(4, 4, 192, 192);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    DrawPictureAsIs(Image1);
     Image1->installEventFilter(this);
 
     QMenuBar* bar = menuBar();

@@ -753,6 +753,28 @@ private slots:
         QVERIFY(SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap));
     }
 
+    void frames_are_drawn_in_their_own_colours_during_a_run()
+    {
+        // The window takes no input during a run, but the picture it shows
+        // is drawn as it is, not greyed as a disabled control's.
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "colour.bmp"));
+        TForm1* f = form();
+        f->Timer1->setInterval(1);
+        int compared = 0;
+        QObject::connect(f, &TForm1::pictureShown, [&] {
+            if (f->isEnabled() || QTest::currentTestFailed())
+                return;
+            const QImage expected = ToQImage(form()->engine.workBitmap, f->Image1->size());
+            const QImage drawn = f->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(drawn.copy(0, 0, expected.width(), expected.height()), expected);
+            ++compared;
+        });
+        f->Run1->trigger();
+        QVERIFY(compared > 0);
+        QCOMPARE(shown_, QStringList());
+    }
+
     void run_with_no_output_chosen_says_so_and_writes_nothing()
     {
         QTemporaryDir dir;
