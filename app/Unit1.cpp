@@ -6,7 +6,7 @@
 #include "image/PictureFile.h"
 #include "outputs/FrameNames.h"
 #include "platform/HexText.h"
-#include "runloop/RunPicture.h"
+#include "runloop/Run.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -27,12 +27,11 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <optional>
+
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// Closing the window ends the run that waits for its next frame.
-struct RunClosed {};
 
 // The first local file of a drop; empty when it holds none.
 QString DroppedFile(const QMimeData* data)
@@ -359,26 +358,6 @@ void TForm1::Run1Click()
     settings.samplingPosition = smp_r->value();
     settings.order = N3->isChecked() ? FrameOrder::Ascending : FrameOrder::Descending;
 
-    RunCallbacks callbacks;
-    // At most one frame per tick. The flag is a flag, not a counter: ticks
-    // that fell while the steps were computed count once. Waiting handles the
-    // next event without spinning. Closing the window ends the program: the
-    // run stops here, between frames, and never inside a write.
-    callbacks.waitForFrameTick = [this] {
-        while (!frameTick) {
-            if (closed_)
-                throw RunClosed{};
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (closed_)
-                throw RunClosed{};
-        }
-        frameTick = false;
-    };
-    callbacks.showFrame = [this] { ShowPicture(); };
-    callbacks.loopEnded = [this] {
-        SetEnabled(true);
-        SetBackground(centralWidget(), QApplication::palette().color(QPalette::Button));
-    };
     RunOutputs outputs;
     outputs.basePath = frameBasePath;
     for (const auto& [item, kind] : OutputItems())
@@ -386,13 +365,45 @@ void TForm1::Run1Click()
     for (QAction* item : OutputScale->actions())
         if (item->isChecked())
             outputs.animation.scale = item->data().toInt();
-    try {
-        RunPicture(engine, pictureFileName, settings, outputs, callbacks);
-    } catch (const RunClosed&) {
-    } catch (...) {
-        // The window comes back usable before the error is shown.
+
+    // The window comes back usable, its colour first, then shows the picture
+    // as loaded, however the run ends.
+    const auto windowBack = [this] {
         SetEnabled(true);
         SetBackground(centralWidget(), QApplication::palette().color(QPalette::Button));
+    };
+    std::optional<Run> run;
+    bool pictureShownBack = false;
+    try {
+        run.emplace(engine, pictureFileName, settings, outputs);
+        while (run->Next()) {
+            // At most one frame per tick. The flag is a flag, not a counter:
+            // ticks that fell while the steps were computed count once.
+            // Waiting handles the next event without spinning. Closing the
+            // window ends the program: the run stops here, between frames,
+            // and never inside a write.
+            while (!frameTick && !closed_)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (closed_)
+                break;
+            frameTick = false;
+            ShowPicture();
+            run->WriteFrame();
+        }
+        run->Stop();
+        windowBack();
+        ShowPicture();
+        pictureShownBack = true;
+        // A closed window writes no whole-run file: the program ends.
+        if (!closed_)
+            run->Finish();
+    } catch (...) {
+        // The window comes back usable, showing the picture, before the error is shown.
+        windowBack();
+        if (run && !pictureShownBack) {
+            run->Stop();
+            ShowPicture();
+        }
         throw;
     }
 }

@@ -158,6 +158,14 @@ std::string JsonOf(const Finished& f)
     return JsonLine(doc);
 }
 
+// The first file that frame `frame` is written to, for the progress line:
+// its BMP, else its PNG.
+std::string FirstFrameFile(const RunOutputs& outputs, int frame, FrameOrder order)
+{
+    return SeriesFileName(Chosen(outputs.set, OutputKind::Bmp) ? OutputKind::Bmp : OutputKind::Png, outputs.basePath,
+                          frame, order);
+}
+
 // RenderPicture, but a failure without its JSON line.
 PictureOutcome Rendered(const std::string& picture, const RenderRequest& request, const FrameProgress& progress)
 {
@@ -214,17 +222,23 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
                 return Failure(ExitFailure, request.out + ": cannot make the folder: " + error.message());
         }
 
-        // No timer here: a frame never waits.
-        RunCallbacks callbacks;
-        callbacks.showFrame = [] {};
-        callbacks.writeFrame = [](int) {};
         RunReport report;
         try {
             // The runs before the one asked for draw on the same random stream
             // and pool cursor, as earlier runs in the window do; they write nothing.
-            for (int run = 1; run < request.run; ++run)
-                RunAnimation(*engine, request.settings, callbacks);
-            report = RunPicture(*engine, picture, request.settings, outputs, callbacks, progress);
+            for (int earlier = 1; earlier < request.run; ++earlier) {
+                Run run(*engine, request.settings);
+                while (run.Next()) {
+                }
+            }
+            // No timer here: a frame never waits.
+            Run run(*engine, picture, request.settings, outputs);
+            while (run.Next()) {
+                if (progress)
+                    progress(run.Frames() + 1, FirstFrameFile(outputs, run.Frames(), request.settings.order));
+                run.WriteFrame();
+            }
+            report = run.Finish();
         } catch (const RunFailed& e) {
             return Failure(ExitFailure, std::string(e.what()) + "; " + e.Stays());
         } catch (const Exception& e) {

@@ -3,7 +3,7 @@
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "outputs/FrameOutputs.h"
-#include "runloop/RunPicture.h"
+#include "runloop/Run.h"
 
 #include <functional>
 #include <optional>
@@ -46,6 +46,10 @@ struct PictureOutcome {
 
 // The outcome of a picture that was not started, with `message` (exit 1).
 PictureOutcome Refused(const std::string& picture, std::string message);
+
+// Called before each frame is written, with its number (from 1) and its
+// first file's name.
+using FrameProgress = std::function<void(int frame, const std::string& name)>;
 
 // Loads `picture` into an engine of its own and renders it as a fresh
 // program start would: the same files, byte for byte. Never throws for a

@@ -10,7 +10,7 @@
 #include "outputs/FrameNames.h"
 #include "outputs/OutputKinds.h"
 #include "platform/PathParts.h"
-#include "runloop/RunPicture.h"
+#include "runloop/Run.h"
 #include "web/StoredZip.h"
 
 #include <emscripten/emscripten.h>
@@ -110,6 +110,17 @@ EM_JS(void, PageShowFrame, (const std::uint8_t* rgba, int width, int height), {
     Module.onFrame(
         new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height));
 });
+
+namespace {
+
+// Shows the engine's workBitmap on the page's canvas.
+void ShowCanvas(const Engine& engine)
+{
+    const std::vector<std::uint8_t> rgba = CanvasPixels(engine);
+    PageShowFrame(rgba.data(), engine.imageWidth, engine.imageHeight);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -230,12 +241,19 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRun(const char* request)
             a.holdLastMs > AnimationOptions::MaxHoldLastMs || a.loop < 0 || a.loop > AnimationOptions::MaxLoop)
             return Error("a setting lies outside its range");
 
-        RunCallbacks callbacks;
-        callbacks.showFrame = [&page] {
-            const std::vector<std::uint8_t> rgba = CanvasPixels(page.engine);
-            PageShowFrame(rgba.data(), page.engine.imageWidth, page.engine.imageHeight);
-        };
-        const RunReport report = RunPicture(page.engine, page.picture, settings, outputs, callbacks);
+        Run run(page.engine, page.picture, settings, outputs);
+        try {
+            while (run.Next()) {
+                ShowCanvas(page.engine);
+                run.WriteFrame();
+            }
+        } catch (...) {
+            // The picture is back, and shown, before the error is told.
+            ShowCanvas(page.engine);
+            throw;
+        }
+        ShowCanvas(page.engine);
+        const RunReport report = run.Finish();
 
         // The series go out as one zip each; the whole-run files as they are.
         Json files = Json::array();

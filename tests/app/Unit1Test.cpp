@@ -8,7 +8,7 @@
 #include "outputs/PngFile.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
-#include "runloop/RunLoop.h"
+#include "runloop/Run.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -926,10 +926,15 @@ private slots:
         settings.param = param;
         settings.samplingPosition = sampling;
         settings.order = order == "N3" ? FrameOrder::Ascending : FrameOrder::Descending;
-        RunCallbacks direct;
-        direct.showFrame = [] {};
-        direct.writeFrame = [&](int frame) { fresh.workBitmap.SaveToFile(FrameFileName(base, frame, settings.order)); };
-        const RunResult result = RunAnimation(fresh, settings, direct);
+        RunResult result;
+        {
+            Run direct(fresh, settings);
+            while (direct.Next()) {
+                fresh.workBitmap.SaveToFile(FrameFileName(base, direct.Frames(), settings.order));
+                direct.WriteFrame();
+            }
+            result = direct.Finish().result;
+        }
 
         QStringList windowFiles = FilesIn(windowDir.path());
         windowFiles.removeAll("run.bmp");

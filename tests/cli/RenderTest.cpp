@@ -6,7 +6,7 @@
 #include "particles/Limits.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
-#include "runloop/RunLoop.h"
+#include "runloop/Run.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
 
@@ -675,15 +675,16 @@ std::map<std::string, std::vector<std::uint8_t>> FramesInProcess(const fs::path&
     engine->bgColor = bgX < 0 ? engine->workBitmap.Canvas().Pixels(engine->imageWidth - 1, engine->imageHeight - 1)
                               : engine->workBitmap.Canvas().Pixels(bgX, bgY);
     std::map<std::string, std::vector<std::uint8_t>> frames;
-    RunCallbacks callbacks;
-    callbacks.showFrame = [] {};
-    callbacks.writeFrame = [](int) {};
-    for (int run = 0; run < earlier; ++run)
-        RunAnimation(*engine, settings, callbacks);
-    callbacks.writeFrame = [&](int frame) {
-        frames[FrameFileName(base, frame, settings.order)] = engine->workBitmap.SaveToMemory();
-    };
-    RunAnimation(*engine, settings, callbacks);
+    for (int run = 0; run < earlier; ++run) {
+        Run quiet(*engine, settings);
+        while (quiet.Next()) {
+        }
+    }
+    Run run(*engine, settings);
+    while (run.Next()) {
+        frames[FrameFileName(base, run.Frames(), settings.order)] = engine->workBitmap.SaveToMemory();
+        run.WriteFrame();
+    }
     return frames;
 }
 

@@ -6,7 +6,6 @@
 #include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "platform/Exception.h"
-#include "runloop/RunLoop.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
