@@ -170,10 +170,11 @@ TForm1::TForm1()
     // What a run writes, in any combination: the BMP series as always, and
     // for sprite makers transparent PNG frames, a GIF, a WebP and a sprite sheet.
     Output1 = bar->addMenu(QStringLiteral("Output"));
-    for (QAction** item : {&OutputBmp, &OutputPng, &OutputGif, &OutputWebp, &OutputSheet})
-        *item = AddItem(Output1, QString(), 0);
-    for (const auto& [item, kind] : OutputItems())
-        item->setText(QString::fromUtf8(RowOf(kind).caption));
+    for (const OutputKindRow& row : OutputKinds) {
+        QAction* item = AddItem(Output1, QString::fromUtf8(row.caption), 0);
+        item->setChecked(DefaultOutputs[row.kind]);
+        outputItems_[IndexOf(row.kind)] = item;
+    }
     // How many times larger the PNG frames, GIF, WebP and sheet are. The BMP
     // series is never scaled.
     OutputScale = Output1->addMenu(QStringLiteral("Scale"));
@@ -188,7 +189,6 @@ TForm1::TForm1()
     Run1 = bar->addAction(QStringLiteral("Run"));
     N1->setChecked(true);
     N3->setChecked(true);
-    OutputBmp->setChecked(true);
     Run1->setEnabled(false);
     OutputFolder->setEnabled(false);
     // Menus open as windows of their own, which take no font from the form.
@@ -360,8 +360,8 @@ void TForm1::Run1Click()
 
     RunOutputs outputs;
     outputs.basePath = frameBasePath;
-    for (const auto& [item, kind] : OutputItems())
-        outputs.set.*RowOf(kind).chosen = item->isChecked();
+    for (const OutputKindRow& row : OutputKinds)
+        outputs.set[row.kind] = OutputItem(row.kind)->isChecked();
     for (QAction* item : OutputScale->actions())
         if (item->isChecked())
             outputs.animation.scale = item->data().toInt();
@@ -406,15 +406,6 @@ void TForm1::Run1Click()
         }
         throw;
     }
-}
-
-std::array<std::pair<QAction*, OutputKind>, OutputKinds.size()> TForm1::OutputItems() const
-{
-    return {{{OutputBmp, OutputKind::Bmp},
-             {OutputPng, OutputKind::Png},
-             {OutputGif, OutputKind::Gif},
-             {OutputWebp, OutputKind::Webp},
-             {OutputSheet, OutputKind::Sheet}}};
 }
 
 void TForm1::Timer1Timer()

@@ -162,8 +162,8 @@ std::string JsonOf(const Finished& f)
 // its BMP, else its PNG.
 std::string FirstFrameFile(const RunOutputs& outputs, int frame, FrameOrder order)
 {
-    return SeriesFileName(Chosen(outputs.set, OutputKind::Bmp) ? OutputKind::Bmp : OutputKind::Png, outputs.basePath,
-                          frame, order);
+    return SeriesFileName(outputs.set[OutputKind::Bmp] ? OutputKind::Bmp : OutputKind::Png, outputs.basePath, frame,
+                          order);
 }
 
 // RenderPicture, but a failure without its JSON line.

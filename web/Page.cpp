@@ -11,6 +11,7 @@
 #include "outputs/OutputKinds.h"
 #include "platform/PathParts.h"
 #include "runloop/Run.h"
+#include "web/PageTable.h"
 #include "web/StoredZip.h"
 
 #include <emscripten/emscripten.h>
@@ -24,18 +25,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// The GIF alpha rules by name, in the order of GifAlpha; matte is over black.
-const char* const GifAlphaWords[] = {"dither", "threshold", "matte"};
-
-// The largest scale the page offers. With it the largest run (192 x 192,
-// every step a frame) still fits the module's memory bound.
-constexpr int PageMaxScale = 8;
-// The largest side of a picture that the page loads to show it; one that may
-// run is far smaller. Larger pictures are refused from their header.
-constexpr int PageMaxLoadSide = 2048;
-// The most bytes a picture file may hold in the page.
-constexpr std::uint64_t PageMaxFileBytes = std::uint64_t{16} << 20;
 
 // Where a run writes its files.
 const std::string OutputFolder = "/outputs/";
@@ -127,37 +116,7 @@ extern "C" {
 // The effect table, the limits and every range the page's controls use.
 EMSCRIPTEN_KEEPALIVE const char* PonyaranTable()
 {
-    Json effects = Json::array();
-    for (const EffectSetting& e : EffectSettings)
-        effects.push_back({{"caption", e.menuCaption},
-                           {"title", e.title},
-                           {"paramName", e.paramName},
-                           {"paramMin", e.paramMin},
-                           {"paramMax", e.paramMax},
-                           {"name", e.cliName},
-                           {"meaning", e.paramMeaning}});
-    Json outputs = Json::array();
-    for (const OutputKindRow& row : OutputKinds)
-        outputs.push_back({{"word", row.word}, {"caption", row.caption}, {"series", row.series}});
-    const RunSettings run;
-    const AnimationOptions animation;
-    return Answer(Json{
-        {"effects", effects},
-        {"outputs", outputs},
-        {"maxSide", MaxImageSide},
-        {"maxParticles", MaxForegroundPixels},
-        {"maxLoadSide", PageMaxLoadSide},
-        {"maxFileBytes", PageMaxFileBytes},
-        {"sampling", {{"min", MinSamplingRate}, {"max", MaxSamplingRate}, {"start", run.samplingPosition}}},
-        {"param", run.param},
-        {"effect", static_cast<int>(run.effect)},
-        {"scale", {{"min", AnimationOptions::MinScale}, {"max", PageMaxScale}, {"start", animation.scale}}},
-        {"delay",
-         {{"min", AnimationOptions::MinDelayMs}, {"max", AnimationOptions::MaxDelayMs}, {"start", animation.delayMs}}},
-        {"hold", {{"min", 0}, {"max", AnimationOptions::MaxHoldLastMs}, {"start", animation.holdLastMs}}},
-        {"loop", {{"min", 0}, {"max", AnimationOptions::MaxLoop}, {"start", animation.loop}}},
-        {"gifAlpha", GifAlphaWords},
-        {"gifAlphaStart", GifAlphaWords[static_cast<int>(animation.gifAlpha)]}});
+    return Answer(PageTable());
 }
 
 // Loads the picture at `path` as Load does, with the default background
@@ -223,7 +182,7 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRun(const char* request)
         RunOutputs outputs;
         // Named as the renderer names them with --out /outputs/.
         outputs.basePath = FrameBaseFor(page.picture, OutputFolder);
-        outputs.set = {true, true, true, true, true};
+        outputs.set = OutputSet::All();
         AnimationOptions& a = outputs.animation;
         a.scale = r.at("scale").get<int>();
         a.delayMs = r.at("delay").get<int>();
