@@ -3,7 +3,7 @@
 #include "app/QtHelpers.h"
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
-#include "image/PictureFile.h"
+#include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
 #include "platform/HexText.h"
 #include "runloop/Run.h"
@@ -289,23 +289,18 @@ void TForm1::OpenPicture(const std::string& fileName)
     // The picture and its copy go to bitmaps of their own first: a file that
     // cannot be read leaves the loaded picture, its facts and the frame base
     // path as they were.
-    const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName, WindowLoadBounds());
+    const LoadedPicture loaded = LoadPicture(engine, fileName, LoadBoundsOf(Program::Window));
     frameBasePath = FrameBasePathOf(fileName);
     pictureFolder_ = QFile::encodeName(QFileInfo(QFile::decodeName(fileName.c_str())).absolutePath()).toStdString();
     OutputFolder->setEnabled(true);
     pictureFileName = fileName;
 
     ShowPicture();
-    engine.imageWidth = engine.workBitmap.Width();
-    engine.imageHeight = engine.workBitmap.Height();
     SetCaption(Label_x, QString::number(engine.imageWidth));
     SetCaption(Label_y, QString::number(engine.imageHeight));
-
-    // A PNG's transparent pixels are its background; else the bottom-right pixel.
-    const PictureAnalysis analysis = AnalysePicture(engine.workBitmap, DefaultBackgroundPixel(engine.workBitmap, info));
-    SetFontColor(Label_x, analysis.verdict.widthTooLarge);
-    SetFontColor(Label_y, analysis.verdict.heightTooLarge);
-    ShowAnalysis(analysis);
+    SetFontColor(Label_x, loaded.analysis.verdict.widthTooLarge);
+    SetFontColor(Label_y, loaded.analysis.verdict.heightTooLarge);
+    ShowAnalysis(loaded.analysis);
 }
 
 void TForm1::Image1MouseDown(int X, int Y)

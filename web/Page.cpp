@@ -6,7 +6,7 @@
 // files under /outputs/ with the names the renderer gives them, and the page
 // reads them back for download. Every answer is one JSON text.
 #include "image/Analysis.h"
-#include "image/PictureFile.h"
+#include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
 #include "outputs/OutputKinds.h"
 #include "platform/PathParts.h"
@@ -125,15 +125,11 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranLoad(const char* path)
 {
     Page& page = ThePage();
     try {
-        LoadBounds bounds;
-        bounds.maxSide = PageMaxLoadSide;
-        bounds.maxFileBytes = PageMaxFileBytes;
-        // Neither bitmap changes unless both are complete: a bad file leaves the picture shown.
-        const PictureInfo info = LoadPicturePair(page.engine.workBitmap, page.engine.pristineBitmap, path, bounds);
-        page.engine.imageWidth = page.engine.workBitmap.Width();
-        page.engine.imageHeight = page.engine.workBitmap.Height();
+        // The engine changes only when the file is read whole: a bad file leaves the picture shown.
+        const LoadedPicture loaded = LoadPicture(page.engine, path, LoadBoundsOf(Program::Page));
         page.picture = path;
-        Choose(page, DefaultBackgroundPixel(page.engine.workBitmap, info));
+        page.chosen = loaded.background;
+        page.analysis = loaded.analysis;
         const std::vector<std::uint8_t> rgba = CanvasPixels(page.engine);
         PageShowFrame(rgba.data(), page.engine.imageWidth, page.engine.imageHeight);
         return Answer(AnalysisJson(page));

@@ -30,7 +30,7 @@ Json PageTable()
         {"maxSide", MaxImageSide},
         {"maxParticles", MaxForegroundPixels},
         {"maxLoadSide", PageMaxLoadSide},
-        {"maxFileBytes", PageMaxFileBytes},
+        {"maxFileBytes", LoadBoundsOf(Program::Page).maxFileBytes},
         {"sampling", {{"min", MinSamplingRate}, {"max", MaxSamplingRate}, {"start", run.samplingPosition}}},
         {"param", run.param},
         {"effect", static_cast<int>(run.effect)},

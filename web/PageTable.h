@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/PictureFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -14,8 +16,7 @@ inline constexpr const char* GifAlphaWords[] = {"dither", "threshold", "matte"};
 // The largest scale the page offers. With it the largest run (192 x 192,
 // every step a frame) still fits the module's memory bound.
 inline constexpr int PageMaxScale = 8;
-// The largest side of a picture that the page loads to show it; one that may
-// run is far smaller. Larger pictures are refused from their header.
-inline constexpr int PageMaxLoadSide = 2048;
-// The most bytes a picture file may hold in the page.
-inline constexpr std::uint64_t PageMaxFileBytes = std::uint64_t{16} << 20;
+// The largest side of a picture that the page loads to show it (its row of
+// ProgramLoadBounds); one that may run is far smaller. Larger pictures are
+// refused from their header.
+inline constexpr int PageMaxLoadSide = *LoadBoundsOf(Program::Page).maxSide;
