@@ -1,10 +1,20 @@
 #include "app/Unit1.h"
 
-#include "app/QtHelpers.h"
+#include "app/Background.h"
+#include "app/BitmapToQt.h"
+#include "app/DestroyWatch.h"
+#include "app/FileChooser.h"
+#include "app/FixedSize.h"
+#include "app/FolderLauncher.h"
+#include "app/GroupBoxLook.h"
+#include "app/HandlerGuard.h"
+#include "app/JapaneseFont.h"
+#include "app/MenuKeys.h"
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
+#include "platform/Exception.h"
 #include "platform/HexText.h"
 #include "runloop/Run.h"
 
@@ -27,6 +37,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -280,7 +291,12 @@ void TForm1::load1Click()
     // The filters limit the listing; the wildcard in the name box stays as
     // text there until the user types over it.
     OpenDialog1->selectFile(QStringLiteral("*.BMP"));
-    if (const std::optional<std::string> chosen = ChooseFile(*OpenDialog1))
+    const std::optional<std::string> chosen = ChooseFile(*OpenDialog1);
+    // The keyboard goes back to the control that had it before Load, not to
+    // the menu bar that chose Load.
+    if (lastFocus_ && lastFocus_->isEnabled())
+        lastFocus_->setFocus(Qt::OtherFocusReason);
+    if (chosen)
         OpenPicture(*chosen);
 }
 
@@ -339,6 +355,10 @@ void TForm1::ShowPicture()
 
 void TForm1::Run1Click()
 {
+    // A run that would write nothing is refused before the window turns black.
+    const QList<QAction*> items = Output1->actions();
+    if (std::none_of(items.begin(), items.end(), [](QAction* item) { return item->isChecked(); }))
+        throw Exception("Choose an output in the Output menu first: this run would write nothing.");
     SetBackground(centralWidget(), Qt::black);
     SetEnabled(false);
 

@@ -3,6 +3,8 @@
 
 #include "AppTestSupport.h"
 
+#include "app/BitmapToQt.h"
+#include "app/FileChooser.h"
 #include "app/Unit1.h"
 #include "effects/EffectSettings.h"
 #include "outputs/PngFile.h"
@@ -733,6 +735,30 @@ private slots:
         QVERIFY(!files.contains("out_000.bmp"));
         QCOMPARE(files.filter(QRegularExpression("^out_[0-9A-F]{3}\\.png$")).size() + 4, files.size());
         QVERIFY(SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap));
+    }
+
+    void run_with_no_output_chosen_says_so_and_writes_nothing()
+    {
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "none.bmp"));
+        TForm1* f = form();
+        f->Timer1->setInterval(1);
+        f->OutputItem(OutputKind::Bmp)->trigger();  // off: nothing is chosen
+        int frames = 0;
+        QObject::connect(f, &TForm1::pictureShown, [&] { ++frames; });
+        f->Run1->trigger();
+        QCOMPARE(shown_,
+                 QStringList{"ぽにゃらん|Choose an output in the Output menu first: this run would write nothing."});
+        QCOMPARE(frames, 0);
+        QCOMPARE(FilesIn(dir.path()), QStringList{"none.bmp"});
+        QVERIFY(f->isEnabled());
+        QCOMPARE(WindowColor(f), ButtonFace());
+        // Any one output is enough.
+        f->OutputItem(OutputKind::Gif)->trigger();
+        f->Run1->trigger();
+        QCOMPARE(shown_.size(), 1);
+        QVERIFY(frames > 0);
+        QCOMPARE(FilesIn(dir.path()), (QStringList{"none.bmp", "none.gif"}));
     }
 
     void scale_items_tick_one_and_enlarge_the_shared_outputs()

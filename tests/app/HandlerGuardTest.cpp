@@ -1,18 +1,15 @@
-// What the window keeps beside Qt: the guard around every handler with its
-// error box, and the window that never shrinks below its client area.
+// The guard around every handler, with its error box.
 
 #include "AppTestSupport.h"
 
 #include "platform/Exception.h"
 
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <stdexcept>
 
-class QtHelpersTest : public QObject {
+class HandlerGuardTest : public QObject {
     Q_OBJECT
 
 private:
@@ -95,20 +92,8 @@ private slots:
         QVERIFY(finished);
         QCOMPARE(shown_, QStringList{"ぽにゃらん|tick"});
     }
-
-    void window_never_shrinks_below_its_client_area()
-    {
-        QMainWindow window;
-        window.setCentralWidget(new QWidget);
-        window.menuBar()->addAction(QStringLiteral("Load"));
-        FixWindowSize(&window, QSize(100, 100), QSize(412, 213));
-        QCOMPARE(window.centralWidget()->minimumSize(), QSize(412, 213));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
-        QCOMPARE(window.width(), 412);
-        QVERIFY(window.height() >= 213 + window.menuBar()->sizeHint().height());
-    }
 };
 
-PONYARAN_QTEST_MAIN(QtHelpersTest)
+PONYARAN_QTEST_MAIN(HandlerGuardTest)
 
-#include "QtHelpersTest.moc"
+#include "HandlerGuardTest.moc"
