@@ -304,12 +304,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"utf8_name_kept", {"{dir}/\xe9\xa1\x94.bmp"}, 1, "/\xe9\xa1\x94.bmp: cannot open the file"},
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
         BadCase{"corpus_short_file",
-                {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
+                {std::string(PONYARAN_TEST_DATA) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
                 1,
                 "shortfile.bmp: the file ends inside the pixel data"},
         // Its header claims 3000000 x 2000000 pixels: too large, from the header alone.
         BadCase{"corpus_really_big",
-                {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
+                {std::string(PONYARAN_TEST_DATA) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
                 3,
                 "reallybig.bmp: may not run: it is 3000000x2000000 pixels, larger than 192x192"}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -811,7 +811,7 @@ TEST_P(Golden, complete_run_gives_the_pinned_frames)
         break;
     case GoldenPicture::CorpusPal1:
         picture = dir / "face.bmp";
-        fs::copy_file(std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/g/pal1.bmp", picture);
+        fs::copy_file(std::string(PONYARAN_TEST_DATA) + "/bmpsuite/g/pal1.bmp", picture);
         break;
     }
     std::vector<std::string> args{picture.string(), "-q"};
