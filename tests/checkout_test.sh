@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The checkout stands on its own: no tracked file names a folder outside it
-# (a sibling such as ../shared, a machine's own absolute paths, a CMake path
+# (a sibling folder of the checkout, a machine's own absolute paths, a CMake path
 # that climbs above the source tree), and no tracked link points out of it.
 # Files are those git tracks, or every file when the tree is not a git
 # checkout (an unpacked source archive).
@@ -17,7 +17,7 @@ fi
 [ "${#files[@]}" -gt 0 ] || { echo "FAIL: no files found in $root" >&2; exit 1; }
 
 # Bracketed dots, so that this file does not match itself.
-outside='[.][.]/shared|(PROJECT|CMAKE|CMAKE_CURRENT)_SOURCE_DIR[}]/[.][.]/[.][.]|(PROJECT|CMAKE)_SOURCE_DIR[}]/[.][.]|(^|[^A-Za-z0-9_.])/work/|(^|[^A-Za-z0-9_.])/root/'
+outside='[.][.]/shared|(PROJECT|CMAKE|CMAKE_CURRENT)_SOURCE_DIR[}]/[.][.]/[.][.]|(PROJECT|CMAKE)_SOURCE_DIR[}]/[.][.]|(^|[^A-Za-z0-9_.])/w[o]rk/|(^|[^A-Za-z0-9_.])/r[o]ot/'
 status=0
 existing=()
 for f in "${files[@]}"; do
