@@ -1295,7 +1295,8 @@ TEST_F(Render, ffmpeg_reads_every_png_frame_through_a_03d_pattern)
 
 // The README's video recipes, run as a user copies them: each makes an H.264
 // 4:2:0 video of every frame, and the descending series plays as written,
-// so every recipe gives the same video.
+// so every recipe gives the same video, also when they run one after another
+// in one folder (where the frames of the run before are still lying).
 TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
 {
     if (!HasProgram("ffmpeg") || !HasProgram("ffprobe"))
@@ -1333,6 +1334,20 @@ TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
         if (i == 0)
             firstFrames = md5;
         EXPECT_EQ(md5, firstFrames) << recipes[i];
+    }
+    const fs::path together = dir / "together";
+    fs::create_directory(together);
+    Sprite("together/face.bmp", 48, 40);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& recipe : recipes) {
+            const auto [status, out] =
+                Shell("cd '" + together.string() + "' && PATH='" + program + "':$PATH; (" + recipe + ") </dev/null");
+            ASSERT_EQ(status, 0) << recipe << "\n" << out;
+            const auto [decoded, md5] = Shell("ffmpeg -nostdin -v error -i '" + (together / "face.mp4").string() +
+                                              "' -f framemd5 - | grep -v '^#' | cut -d, -f6");
+            ASSERT_EQ(decoded, 0) << md5;
+            EXPECT_EQ(md5, firstFrames) << "after the recipes before it in one folder: " << recipe;
+        }
     }
 }
 
