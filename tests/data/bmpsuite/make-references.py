@@ -157,7 +157,8 @@ def decode_rle(pixels, compression, width, height, colour, put):
         at += 2
         if count > 0:
             if compression == "rle24":
-                if at + 1 >= size + 1:
+                # The run's colour takes the value byte and two more.
+                if at + 1 >= size:
                     return
                 b, g, r = value, pixels[at], pixels[at + 1]
                 at += 2
