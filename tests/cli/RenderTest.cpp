@@ -403,7 +403,20 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& dir) {
                         return SparseFile(dir / "notes.bmp", {'n', 'o', 't', 'e', 's'}, off_t{300} << 20).string();
                     },
-                    1, "not a valid BMP file: the file does not start with the BMP signature \"BM\""},
+                    1,
+                    "not a BMP or PNG picture: the file starts with neither the BMP signature \"BM\" nor the PNG one"},
+        // A file of another kind is named for what it is.
+        HostileCase{"text_named_png",
+                    [](const fs::path& dir) {
+                        return SparseFile(dir / "notes.png", {'n', 'o', 't', 'e', 's', '\n'}, 6).string();
+                    },
+                    1, "a text file, not a BMP or PNG picture"},
+        HostileCase{"jpeg",
+                    [](const fs::path& dir) {
+                        return SparseFile(dir / "face.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}, 4096)
+                            .string();
+                    },
+                    1, "a JPEG picture; ponyaran reads BMP and PNG pictures"},
         HostileCase{"small_picture_in_a_huge_file",
                     [](const fs::path& dir) {
                         return SparseFile(dir / "padded.bmp", BmpHead(10, 10), off_t{300} << 20).string();
