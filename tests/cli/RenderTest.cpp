@@ -261,37 +261,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_effect",
                 {Pic, "-e", "melt"},
                 2,
-                "--effect: melt not in {weather-right,weather-left,antlion,burst}"},
-        BadCase{"param_not_a_number", {Pic, "-p", "two"}, 2, "--param"},
-        BadCase{"weathering_param_0", {Pic, "-p", "0"}, 2, "--param 0 is outside 1-8"},
+                "--effect: melt is not one of weather-right, weather-left, antlion or burst\n"},
+        BadCase{"param_not_a_number", {Pic, "-p", "two"}, 2, "--param: wants a whole number, not 'two'"},
+        BadCase{"weathering_param_0", {Pic, "-p", "0"}, 2, "--param: 0 is outside 1-8, the range of weather-right"},
         BadCase{"weathering_param_9", {Pic, "--effect", "weather-left", "--param", "9"}, 2, "outside 1-8"},
         BadCase{"antlion_param_17", {Pic, "-e", "antlion", "-p", "17"}, 2, "outside 1-16"},
         BadCase{"burst_param_4", {Pic, "-e", "burst", "-p", "4"}, 2, "outside 1-3"},
-        BadCase{"rate_0", {Pic, "-r", "0"}, 2, "--rate: Value 0 not in range 1 to 4"},
-        BadCase{"rate_5", {Pic, "--rate", "5"}, 2, "--rate: Value 5 not in range 1 to 4"},
-        BadCase{"order_unknown", {Pic, "--order", "up"}, 2, "--order: up not in {asc,desc}"},
-        BadCase{"bg_one_number", {Pic, "--bg", "3"}, 2, "--bg wants X,Y"},
+        BadCase{"rate_0", {Pic, "-r", "0"}, 2, "--rate: 0 is outside 1-4"},
+        BadCase{"rate_5", {Pic, "--rate", "5"}, 2, "--rate: 5 is outside 1-4"},
+        BadCase{"order_unknown", {Pic, "--order", "up"}, 2, "--order: up is not asc or desc"},
+        BadCase{"bg_one_number", {Pic, "--bg", "3"}, 2, "--bg: wants X,Y"},
         BadCase{"bg_past_the_right_edge", {Pic, "--bg", "40,0"}, 2, "--bg 40,0 lies outside the 40x30 picture"},
         BadCase{"bg_past_the_bottom", {Pic, "--bg", "0,30"}, 2, "outside the 40x30 picture"},
         BadCase{"bg_negative", {Pic, "--bg", "-1,5"}, 2, "outside the 40x30 picture"},
-        BadCase{"unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "--format: jpg not in {bmp,png,gif,webp,sheet}"},
-        BadCase{"scale_17", {Pic, "--scale", "17"}, 2, "--scale: Value 17 not in range 1 to 16"},
-        BadCase{"delay_under_10", {Pic, "--delay", "5"}, 2, "--delay: Value 5 not in range 10 to 60000"},
-        BadCase{"loop_negative", {Pic, "--loop", "-1"}, 2, "--loop: Value -1 not in range 0 to 65535"},
+        BadCase{
+            "unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "--format: jpg is not one of bmp, png, gif, webp or sheet\n"},
+        BadCase{"scale_17", {Pic, "--scale", "17"}, 2, "--scale: 17 is outside 1-16"},
+        BadCase{"delay_under_10", {Pic, "--delay", "5"}, 2, "--delay: 5 is outside 10-60000"},
+        BadCase{"loop_negative", {Pic, "--loop", "-1"}, 2, "--loop: -1 is outside 0-65535"},
         BadCase{"matte_five_digits",
                 {Pic, "--gif-alpha", "matte:12345"},
                 2,
                 "--gif-alpha: wants dither, threshold or matte:RRGGBB, not 'matte:12345'"},
         BadCase{"matte_not_hex", {Pic, "--gif-alpha", "matte:12345G"}, 2, "not 'matte:12345G'"},
-        BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: Value 0 not in range 1 to 100000"},
+        BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: 0 is outside 1-100000"},
         BadCase{"frame_name_without_frame", {Pic, "--frame-name", "{title}"}, 2, "--frame-name: lacks {frame}"},
         BadCase{"frame_name_unknown_placeholder",
                 {Pic, "--frame-name", "{frame}{index}"},
                 2,
                 "--frame-name: has a brace that is not part of"},
-        BadCase{"sheet_data_unknown", {Pic, "--sheet-data", "list"}, 2, "--sheet-data: list not in {hash,array}"},
+        BadCase{"sheet_data_unknown", {Pic, "--sheet-data", "list"}, 2, "--sheet-data: list is not hash or array"},
         BadCase{"json_and_quiet", {Pic, "--json", "-q"}, 2, "--quiet excludes --json"},
         BadCase{"missing_picture", {"{dir}/nothing.bmp"}, 1, "nothing.bmp: cannot open the file: No such file"},
+        // A mistyped option or value gets the nearest one.
+        BadCase{"option_with_swapped_letters",
+                {Pic, "--sacle", "4"},
+                2,
+                "--sacle is not an option; did you mean --scale?\n"},
+        BadCase{
+            "option_with_a_value_joined", {Pic, "--sacle=4"}, 2, "--sacle=4 is not an option; did you mean --scale?"},
+        BadCase{"long_option_with_one_dash", {Pic, "-scale", "4"}, 2, "-scale is not an option; did you mean --scale?"},
+        BadCase{"option_with_a_letter_missing", {Pic, "--frame-nam", "x"}, 2, "did you mean --frame-name?"},
+        BadCase{"effect_with_swapped_letters",
+                {Pic, "-e", "brust"},
+                2,
+                "--effect: brust is not one of weather-right, weather-left, antlion or burst; did you mean burst?"},
+        BadCase{"format_with_swapped_letters", {Pic, "-f", "bmp,gfi"}, 2, "or sheet; did you mean gif?"},
+        BadCase{"scale_not_a_number", {Pic, "--scale", "x"}, 2, "--scale: wants a whole number from 1 to 16, not 'x'"},
         BadCase{"dash_picture", {"-dash.bmp"}, 2, "-dash.bmp is not an option; for a picture whose name starts"},
         BadCase{"dash_picture_beside_another", {Pic, "-dash.bmp"}, 2, "write -- before it or ./-dash.bmp"},
         BadCase{"dash_picture_after_double_dash", {"--", "{dir}/-dash.bmp"}, 1, "/-dash.bmp: cannot open the file"},
@@ -884,6 +900,11 @@ TEST_F(Render, help_and_version_exit_0)
     // The ranges come from the effect table.
     for (const char* range : {"weather-right 1-8", "antlion 1-16", "burst 1-3"})
         EXPECT_NE(help.out.find(range), std::string::npos) << range;
+    // Each option with the name of its value alone, and examples.
+    EXPECT_NE(help.out.find("\n  -r,--rate N  "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\nexamples:\n  ponyaran-render face.bmp\n"), std::string::npos) << help.out;
+    for (const char* clutter : {"Excludes", "INT", "TEXT", "REQUIRED", "=["})
+        EXPECT_EQ(help.out.find(clutter), std::string::npos) << clutter;
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "ponyaran-render " PONYARAN_VERSION "\n");
@@ -1797,14 +1818,13 @@ TEST_F(Render, help_names_every_output_kind_and_the_limits)
     EXPECT_NE(o.out.find("sampling slider position: " + std::to_string(MaxSamplingRate) + " writes every drawn step"),
               std::string::npos)
         << o.out;
-    EXPECT_NE(o.out.find("-r,--rate INT:INT in [" + std::to_string(MinSamplingRate) + " - " +
-                         std::to_string(MaxSamplingRate) + "]=" + std::to_string(DefaultSamplingRate)),
+    EXPECT_NE(o.out.find("(" + std::to_string(MinSamplingRate) + "-" + std::to_string(MaxSamplingRate) + ", default " +
+                         std::to_string(DefaultSamplingRate) + ")\n"),
               std::string::npos)
         << o.out;
     const Outcome low = Run({"{dir}/a.bmp", "-r", std::to_string(MinSamplingRate - 1)});
-    EXPECT_NE(
-        low.err.find("not in range " + std::to_string(MinSamplingRate) + " to " + std::to_string(MaxSamplingRate)),
-        std::string::npos)
+    EXPECT_NE(low.err.find("is outside " + std::to_string(MinSamplingRate) + "-" + std::to_string(MaxSamplingRate)),
+              std::string::npos)
         << low.err;
 }
 
