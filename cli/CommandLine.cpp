@@ -395,10 +395,12 @@ CommandLine ParseCommandLine(int argc, char** argv)
            "--bg", bg,
            "take the background colour from pixel X,Y; default the\nbottom-right pixel (a PNG's transparent pixels when\nit has any)")
         ->type_name("X,Y");
-    app.add_option(
-           "-o,--out", line.request.out,
-           "frame base path; default PICTURE less its extension.\nA folder (ending in / or existing) takes the frames\n"
-           "of every picture under its own name")
+    app.add_option("-o,--out", line.request.out,
+                   "frame base path; default PICTURE less its extension.\n"
+                   "A base ending like a whole-run file asked for names\n"
+                   "that file (-o anim.gif -f gif). A folder (ending in /\n"
+                   "or existing) takes the files of every picture under\n"
+                   "its own name")
         ->type_name("PATH");
     // One value, so that the pictures after it stay pictures.
     app.add_option("-f,--format", formats, Told(FormatHelp(), "", formats.front()))

@@ -44,15 +44,25 @@ bool RunCanNumber(std::string_view digits)
 
 std::string FrameBasePathOf(const std::string& picture)
 {
-    // Walk back over four characters; continuation bytes (10xxxxxx) belong to
-    // the character that starts before them.
-    std::size_t end = picture.size();
-    for (int dropped = 0; dropped < 4 && end > 0; ++dropped) {
-        --end;
-        while (end > 0 && (static_cast<unsigned char>(picture[end]) & 0xC0) == 0x80)
-            --end;
-    }
-    return picture.substr(0, end);
+    // The names the window has always loaded lose their last four
+    // characters, as they always have (".bmp" of "dir/.bmp" too).
+    const auto endsWith = [&](std::string_view ending) {
+        if (picture.size() < ending.size())
+            return false;
+        for (std::size_t i = 0; i < ending.size(); ++i) {
+            const char c = picture[picture.size() - ending.size() + i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ending[i])
+                return false;
+        }
+        return true;
+    };
+    if (endsWith(".bmp") || endsWith(".png") || endsWith(".dib"))
+        return picture.substr(0, picture.size() - 4);
+    // Any other name loses the extension it has: from its last dot, unless
+    // that dot starts the file's name (a hidden file).
+    const std::size_t name = picture.size() - FileNameOf(picture).size();
+    const auto dot = picture.find_last_of('.');
+    return dot == std::string::npos || dot <= name ? picture : picture.substr(0, dot);
 }
 
 std::string PictureTitle(const std::string& picture)
@@ -79,12 +89,22 @@ bool OutIsFolder(const std::string& out)
     return ::stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string FrameBaseFor(const std::string& picture, const std::string& out)
+std::string FrameBaseFor(const std::string& picture, const std::string& out, const OutputSet& set)
 {
     if (out.empty())
         return FrameBasePathOf(picture);
     if (OutIsFolder(out))
         return out + (out.back() == '/' ? "" : "/") + FrameBasePathOf(FileNameOf(picture));
+    // "anim.gif" with a GIF asked for names the GIF: the base is "anim".
+    for (const OutputKindRow& row : OutputKinds)
+        if (!row.series && set.*row.chosen)
+            for (const char* suffix : row.suffixes) {
+                const std::string_view ending = suffix == nullptr ? std::string_view() : suffix;
+                if (!ending.empty() && out.size() > ending.size() &&
+                    out.compare(out.size() - ending.size(), ending.size(), ending) == 0 &&
+                    out[out.size() - ending.size() - 1] != '/')
+                    return out.substr(0, out.size() - ending.size());
+            }
     return out;
 }
 

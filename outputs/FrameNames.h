@@ -13,9 +13,11 @@ enum class FrameOrder { Ascending, Descending };
 
 // ---- The picture's name
 
-// The picture's name less its last four characters (UTF-8 characters, so a
-// multi-byte character is never cut); empty for a name of four or fewer.
-// The frames are named after it.
+// The picture's name less its extension: "face" for "face.bmp" and for
+// "face.jpeg", "slime" for "slime", ".hidden" for ".hidden" (a leading dot
+// starts no extension), "a" for "a.b". A name ending in .bmp, .png or .dib
+// (in any case) loses those four characters, as every name always did in
+// the window. The frames are named after it.
 std::string FrameBasePathOf(const std::string& picture);
 
 // The picture's file name less its folder and its extension ("face" for
@@ -28,8 +30,10 @@ std::string PictureExtension(const std::string& picture);
 bool OutIsFolder(const std::string& out);
 
 // The frame base path of `picture` under --out `out`: the picture's own
-// when `out` is empty; inside the folder when `out` names one; else `out`.
-std::string FrameBaseFor(const std::string& picture, const std::string& out);
+// when `out` is empty; inside the folder when `out` names one; else `out`,
+// less the ending of a whole-run file of `set` that it ends in, so that
+// "anim.gif" with a GIF in `set` names that GIF (base "anim").
+std::string FrameBaseFor(const std::string& picture, const std::string& out, const OutputSet& set = {});
 
 // ---- The names a run gives its files
 

@@ -657,9 +657,9 @@ TEST_P(BasePath, names_the_frames)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BasePath,
     ::testing::Values(BaseCase{"drops_the_extension", "face.bmp", {}, "face_000.bmp"},
-                      BaseCase{"drops_four_characters_whatever_they_are", "face.dib", {}, "face_000.bmp"},
-                      BaseCase{"drops_four_characters_of_a_short_extension", "sprite.bm", {}, "sprit_000.bmp"},
-                      BaseCase{"drops_characters_not_bytes", "ぽにゃらん", {}, "ぽ_000.bmp"},
+                      BaseCase{"drops_the_dib_extension", "face.dib", {}, "face_000.bmp"},
+                      BaseCase{"drops_a_short_extension", "sprite.bm", {}, "sprite_000.bmp"},
+                      BaseCase{"keeps_a_name_without_extension", "ぽにゃらん", {}, "ぽにゃらん_000.bmp"},
                       BaseCase{"out_overrides", "face.bmp", {"-o", "{dir}/anim"}, "anim_000.bmp"},
                       BaseCase{"descending_starts_at_100", "face.bmp", {"--order", "desc"}, "face_100.bmp"}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -1790,6 +1790,62 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"format_last", {A, B, "-f", "webp"}, {"a.webp", "b.webp"}},
         PlaceCase{"format_joined", {"--format=gif", A, B}, {"a.gif", "b.gif"}},
         PlaceCase{"format_twice", {"-f", "gif", A, "-f", "webp", B}, {"a.gif", "a.webp", "b.gif", "b.webp"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// The base of a picture's files: its name less the extension it has, or the
+// -o that names a whole-run file asked for.
+struct FileNameCase {
+    const char* name;
+    const char* picture;
+    std::vector<std::string> args;
+    std::vector<std::string> written;  // besides the picture
+};
+
+class FilesNamed
+    : public Render
+    , public ::testing::WithParamInterface<FileNameCase> {};
+
+TEST_P(FilesNamed, after_the_picture_less_its_extension_or_as_out_names_them)
+{
+    const FileNameCase& c = GetParam();
+    Sprite(c.picture, 20, 16);
+    std::vector<std::string> args{"{dir}/" + std::string(c.picture)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> expected{c.picture};
+    expected.insert(expected.end(), c.written.begin(), c.written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilesNamed,
+    ::testing::Values(FileNameCase{"no_extension", "slime", {"-f", "gif"}, {"slime.gif"}},
+                      FileNameCase{"short_extension", "a.b", {"-f", "gif"}, {"a.gif"}},
+                      FileNameCase{"long_extension", "face.jpeg", {"-f", "gif,webp"}, {"face.gif", "face.webp"}},
+                      FileNameCase{"two_dots", "x.tar.gz", {"-f", "gif"}, {"x.tar.gif"}},
+                      FileNameCase{"hidden_file", ".hidden", {"-f", "gif"}, {".hidden.gif"}},
+                      // The names the window has always loaded lose their last four characters.
+                      FileNameCase{"upper_case_bmp", "FACE.BMP", {"-f", "gif"}, {"FACE.gif"}},
+                      FileNameCase{"dib", "face.dib", {"-f", "gif"}, {"face.gif"}},
+                      FileNameCase{"a_name_that_is_all_extension", ".png", {"-f", "gif"}, {".gif"}},
+                      // An -o with the ending of a chosen whole-run file names that file.
+                      FileNameCase{
+                          "out_names_the_gif", "face.bmp", {"-o", "{dir}/anim.gif", "-f", "gif"}, {"anim.gif"}},
+                      FileNameCase{"out_names_the_gif_beside_the_webp",
+                                   "face.bmp",
+                                   {"-o", "{dir}/anim.gif", "-f", "gif,webp"},
+                                   {"anim.gif", "anim.webp"}},
+                      FileNameCase{"out_names_the_sheet_data",
+                                   "face.bmp",
+                                   {"-o", "{dir}/anim_sheet.json", "-f", "sheet"},
+                                   {"anim_sheet.json", "anim_sheet.png"}},
+                      // An ending of a file that is not asked for is part of the base.
+                      FileNameCase{"out_ending_in_an_output_not_chosen",
+                                   "face.bmp",
+                                   {"-o", "{dir}/anim.gif", "-f", "webp"},
+                                   {"anim.gif.webp"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // The help is made from the tables: every output kind, and the limits.
