@@ -72,9 +72,10 @@ std::string Footer()
            "{frame} (0, 1, ...) in either layout; PixiJS keys the frames of an array by\n"
            "their place, so other names need the hash layout there.\n"
            "\n"
-           "exit status: 0 frames written; 1 a picture cannot be read or a frame cannot\n"
-           "be written; 2 usage error; 3 a picture may not run. With several pictures,\n"
-           "the status of the first one in the given order that failed.\n";
+           "exit status: 0 frames written; 1 a picture cannot be read, a frame cannot be\n"
+           "written or standard output cannot be written; 2 usage error; 3 a picture\n"
+           "may not run. With several pictures, the status of the first one in the\n"
+           "given order that failed.\n";
 }
 
 // "4 writes every drawn step, 3 every second, 2 every third, 1 every fourth".
