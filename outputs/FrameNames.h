@@ -69,12 +69,13 @@ std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& s
 
 // ---- Older frames
 
-// True when `name` (a file name without folder) is one a run of base `stem`
-// can give a frame in either numbering: "_", three digits of a number from 0
-// to 256 (upper-case hexadecimal or decimal), then an extension, which is
-// returned with its dot in `extension`.
-bool IsFrameFileName(const std::string& name, const std::string& stem, std::string& extension);
+// True when `name` (a file name without folder) is one that the series
+// `kind` (a series row of OutputKinds) of a run of base `stem` gives some
+// frame, in either order: "_", a number from 0 to 256 in three digits of
+// the series' own numbering (upper-case hexadecimal for BMP, decimal for
+// PNG), then the series' extension.
+bool IsSeriesFileName(const std::string& name, const std::string& stem, OutputKind kind);
 
-// Every file name a run of base `stem` can give a frame with `extension`, in
-// either numbering.
-std::vector<std::string> FrameFileNamesOfAnyRun(const std::string& stem, const std::string& extension);
+// Every file name that the series `kind` of a run of base `stem` can give a
+// frame.
+std::vector<std::string> SeriesFileNamesOfAnyRun(const std::string& stem, OutputKind kind);

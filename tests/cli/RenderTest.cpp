@@ -1371,8 +1371,9 @@ TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
 }
 
 // A folder as a longer run and its neighbours leave it: the frames of a
-// longer run in both numberings (old PNG frames were numbered in hex), and
-// files that are no older frames of this base.
+// longer run, each series in its own numbering, and files that are no older
+// frames of this base: a PNG name in hexadecimal, a BMP name whose digits
+// read as a frame number only in decimal.
 class OlderFrames : public Render {
 protected:
     void SetUp() override
@@ -1380,12 +1381,13 @@ protected:
         Render::SetUp();
         // The picture shares the base that -o gives.
         Sprite("face.bmp");
-        for (const char* name : {"face_0F0.bmp", "face_0FF.bmp", "face_0A0.png", "face_200.png"})
+        for (const char* name : {"face_0F0.bmp", "face_0FF.bmp", "face_160.png", "face_200.png"})
             std::ofstream(dir / name) << "older";
         // Numbers past 256 are no frames of a run: "FFF", "257".
-        kept = {"face.bmp",          "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp",    "face_FFF.bmp",
-                "face_257.png",      "face_020.txt", "face_030.gif", "face_big_000.bmp", "other_0F0.bmp",
-                "face_0F1.bmp.part", "face.gif",     "notes.txt"};
+        kept = {"face.bmp",         "face_01G.bmp",  "face_0f0.bmp",      "face_0001.bmp",
+                "face_FFF.bmp",     "face_257.png",  "face_020.txt",      "face_030.gif",
+                "face_big_000.bmp", "other_0F0.bmp", "face_0F1.bmp.part", "face.gif",
+                "notes.txt",        "face_0A0.png",  "face_0AB.png",      "face_199.bmp"};
         for (const std::string& name : kept)
             if (name != "face.bmp")
                 std::ofstream(dir / name) << "keep";
@@ -1394,7 +1396,7 @@ protected:
     }
 
     // The older frames: the run of this picture writes fewer than 160 frames.
-    const std::vector<std::string> older{"face_0A0.png", "face_0F0.bmp", "face_0FF.bmp", "face_200.png"};
+    const std::vector<std::string> older{"face_0F0.bmp", "face_0FF.bmp", "face_160.png", "face_200.png"};
     std::vector<std::string> kept;
 };
 
@@ -1404,7 +1406,7 @@ TEST_F(OlderFrames, are_named_in_one_line_and_kept)
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string d = dir.string() + "/";
     EXPECT_EQ(o.err, "ponyaran-render: 4 older frames remain: " + d + "face_0F0.bmp … " + d + "face_0FF.bmp, " + d +
-                         "face_0A0.png … " + d + "face_200.png; --clean removes them\n");
+                         "face_160.png … " + d + "face_200.png; --clean removes them\n");
     for (const std::string& name : older)
         EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
