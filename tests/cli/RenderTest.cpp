@@ -590,13 +590,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "; {dir}/face_000.bmp .. {dir}/face_002.bmp stay; {dir}/face.gif was not written",
                     3},
         PartialCase{"gif_alone", {"gif"}, "face.gif", "; no file was written", 0},
-        PartialCase{"gif_before_the_sheet",
-                    {"gif", "sheet"},
-                    "face.gif",
-                    "; no file was written; {dir}/face_sheet.png and {dir}/face_sheet.json were not written",
-                    0},
+        // Nothing written says it all.
+        PartialCase{"gif_before_the_sheet", {"gif", "sheet"}, "face.gif", "; no file was written", 0},
+        PartialCase{"sheet_alone", {"sheet"}, "face_sheet.png", "; no file was written", 0},
         PartialCase{"sheet_data_after_its_picture", {"sheet"}, "face_sheet.json", "; {dir}/face_sheet.png stays", 1}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// A run that fails over the frames of a longer earlier run names those that
+// remain among its own, as a finished run does: the series is mixed.
+TEST_F(Render, a_failed_run_names_the_frames_of_a_longer_earlier_run_that_remain)
+{
+    Sprite("face.bmp");
+    for (int frame = 4; frame < 256; ++frame)
+        std::ofstream(dir / FrameFileName("face", frame, FrameOrder::Ascending)) << "older";
+    for (int frame = 4; frame < 9; ++frame)
+        std::ofstream(dir / PngFrameFileName("face", frame, FrameOrder::Ascending)) << "older";
+    fs::create_directory(dir / "face_003.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,png,gif"});
+    EXPECT_EQ(o.status, 1);
+    const std::string d = dir.string() + "/";
+    EXPECT_EQ(o.err, "ponyaran-render: " + d +
+                         "face_003.bmp: cannot write the file: Is a directory (a folder of that name is in the way); " +
+                         d + "face_000.bmp .. " + d + "face_002.bmp and " + d + "face_000.png .. " + d +
+                         "face_002.png stay, and 257 older frames of an earlier run remain beside them: " + d +
+                         "face_004.bmp … " + d + "face_0FF.bmp, " + d + "face_004.png … " + d + "face_008.png; " + d +
+                         "face.gif was not written\n");
+}
 
 TEST_F(Render, a_missing_output_folder_gives_the_systems_reason)
 {
