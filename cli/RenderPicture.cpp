@@ -192,7 +192,7 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
             return Failure(ExitMayNotRun, picture + ": may not run: " + MayNotRunReason(engine->workBitmap, analysis));
 
         RunOutputs outputs;
-        outputs.basePath = FrameBaseFor(picture, request.out);
+        outputs.basePath = FrameBaseFor(picture, request.out, request.outputs);
         outputs.set = request.outputs;
         outputs.animation = request.animation;
         outputs.sheet = request.sheet;

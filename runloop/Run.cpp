@@ -61,11 +61,33 @@ std::string Listed(const std::vector<std::string>& items)
     return text;
 }
 
+// "a … b, c … d": the first and last of each extension among `paths` (sorted).
+std::string SpansByExtension(const std::vector<std::string>& paths)
+{
+    std::vector<std::vector<std::string>> groups;
+    for (const std::string& path : paths) {
+        const auto same = [&](const std::vector<std::string>& g) {
+            return ExtensionOf(g.front()) == ExtensionOf(path);
+        };
+        const auto found = std::find_if(groups.begin(), groups.end(), same);
+        if (found == groups.end())
+            groups.push_back({path});
+        else
+            found->push_back(path);
+    }
+    std::string text;
+    for (const std::vector<std::string>& g : groups)
+        text += (text.empty() ? "" : ", ") + (g.size() == 1 ? g.front() : g.front() + " … " + g.back());
+    return text;
+}
+
 // What a run that failed after `error` leaves on disk, from the files it
 // wrote: "face_000.bmp .. face_00D.bmp stay; face.gif was not written". A
-// file that the error names is not named again.
+// file that the error names is not named again; when nothing was written,
+// that is all there is to say. The frames of an earlier, longer run that
+// remain among the new ones, `older`, are named as a finished run names them.
 std::string WhatStays(const OutputSet& set, const std::string& base, const std::vector<WrittenFile>& files,
-                      const std::string& error)
+                      const std::string& error, const std::vector<std::string>& older)
 {
     std::vector<std::string> written;
     for (const WrittenFile& file : files)
@@ -104,8 +126,14 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
     for (const std::vector<std::string>& s : series)
         parts.push_back(s.size() == 1 ? s.front() : s.front() + " .. " + s.back());
     parts.insert(parts.end(), stays.begin(), stays.end());
-    std::string text =
-        parts.empty() ? "no file was written" : Listed(parts) + (written.size() == 1 ? " stays" : " stay");
+    if (parts.empty())
+        return "no file was written";
+    std::string text = Listed(parts) + (written.size() == 1 ? " stays" : " stay");
+    if (!older.empty())
+        text +=
+            ", and " + std::to_string(older.size()) +
+            (older.size() == 1 ? " older frame of an earlier run remains" : " older frames of an earlier run remain") +
+            (written.size() == 1 ? " beside it: " : " beside them: ") + SpansByExtension(older);
 
     std::vector<std::string> missing;
     for (const std::string& name : wanted)
@@ -230,7 +258,13 @@ bool Run::Next()
 
 RunFailed Run::Failed(const std::string& reason) const
 {
-    return RunFailed(reason, WhatStays(outputs_.set, outputs_.basePath, files_.Written(), reason));
+    std::vector<std::string> older;
+    if (outputs_.findOlder || outputs_.clean) {
+        older = OlderFrames(outputs_.basePath, files_.Written(), picture_);
+        if (outputs_.spares)
+            std::erase_if(older, outputs_.spares);
+    }
+    return RunFailed(reason, WhatStays(outputs_.set, outputs_.basePath, files_.Written(), reason, older));
 }
 
 void Run::WriteFrame()
