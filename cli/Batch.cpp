@@ -58,7 +58,7 @@ CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest&
     std::vector<std::string> basePlaces(pictures.size());
     std::unordered_map<std::string, std::vector<std::size_t>> byBase;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        bases[i] = FrameBaseFor(pictures[i], request.out);
+        bases[i] = FrameBaseFor(pictures[i], request.out, request.outputs);
         basePlaces[i] = places.Of(bases[i]);
         byBase[basePlaces[i]].push_back(i);
     }

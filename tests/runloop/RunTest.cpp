@@ -1,4 +1,4 @@
-#include "runloop/RunLoop.h"
+#include "runloop/Run.h"
 
 #include "effects/Antlion.h"
 #include "effects/Burst.h"
@@ -6,9 +6,13 @@
 #include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -36,37 +40,11 @@ constexpr TColor Ink = 0x00204080;
 
 using Pixels = std::vector<TColor>;
 
-// A run over a picture in both bitmaps of a fresh engine, with callbacks
-// that record what the window would see: every shown picture, every written
-// name and picture, the number of messages handled while waiting for ticks.
+// Runs over a picture in both bitmaps of a fresh engine, stepped as the
+// renderer steps them, writing the BMP series into a folder of its own as
+// face_NNN.bmp: every frame as drawn, and the names of the files written.
 class RunLoop : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // The window's wait: handle messages until the timer has ticked, then
-        // use the tick up. Here the timer ticks on every third message.
-        callbacks.waitForFrameTick = [this] {
-            ++waits;
-            while (!frameTick) {
-                ++pumps;
-                if (pumps % 3 == 0)
-                    frameTick = true;
-            }
-            frameTick = false;
-        };
-        callbacks.showFrame = [this] { shown.push_back(engine.workBitmap.Pixels()); };
-        callbacks.writeFrame = [this](int frame) {
-            const std::string name = FrameFileName("face", frame, order);
-            if (failAtFrame == static_cast<int>(names.size()))
-                throw Exception(name + ": cannot write");
-            names.push_back(name);
-            written.push_back(engine.workBitmap.Pixels());
-        };
-        callbacks.loopEnded = [this] {
-            atLoopEnd = engine.workBitmap.Pixels();
-            ++loopEnds;
-        };
-    }
     // A width x height picture of background with the given foreground pixels,
     // loaded into both bitmaps.
     void Picture(int width, int height, const std::vector<std::pair<int, int>>& ink)
@@ -92,38 +70,54 @@ protected:
         Picture(width, height, ink);
     }
 
-    RunResult Run(EffectKind effect, int param = 1, int sampling = 4, FrameOrder numbering = FrameOrder::Ascending)
+    RunOutputs Outputs() const
     {
-        order = numbering;
-        return RunAnimation(engine, RunSettings{effect, param, sampling, order}, callbacks);
+        RunOutputs outputs;
+        outputs.basePath = (folder.Path() / "face").string();
+        return outputs;
+    }
+
+    RunResult Run(EffectKind effect, int param = 1, int sampling = 4, FrameOrder order = FrameOrder::Ascending)
+    {
+        ::Run run(engine, (folder.Path() / "face.bmp").string(), RunSettings{effect, param, sampling, order},
+                  Outputs());
+        while (run.Next()) {
+            drawn.push_back(engine.workBitmap.Pixels());
+            if (onFrame)
+                onFrame();
+            run.WriteFrame();
+        }
+        const RunReport report = run.Finish();
+        for (const WrittenFile& file : report.written)
+            names.push_back(std::filesystem::path(file.path).filename().string());
+        return report.result;
+    }
+
+    // The pixels of the frame file `name`.
+    Pixels Written(const std::string& name) const
+    {
+        Bitmap frame;
+        frame.LoadFromFile((folder.Path() / name).string());
+        return frame.Pixels();
     }
 
     void Clear()
     {
-        shown.clear();
+        drawn.clear();
         names.clear();
-        written.clear();
-        pumps = 0;
-        waits = 0;
-        loopEnds = 0;
+        std::filesystem::remove_all(folder.Path());
+        std::filesystem::create_directory(folder.Path());
         // As a fresh program start with the same picture loaded.
         engine.random = RandomStreamStart();
         ClearParticles(engine);
         engine.poolCursor = 0;
     }
 
+    TempFolder folder;
     Engine engine;
-    bool frameTick = true;
-    RunCallbacks callbacks;
-    std::vector<Pixels> shown;
-    FrameOrder order = FrameOrder::Ascending;  // how the names are made from the frame numbers
-    std::vector<std::string> names;
-    std::vector<Pixels> written;
-    Pixels atLoopEnd;
-    int pumps = 0;
-    int waits = 0;
-    int loopEnds = 0;
-    int failAtFrame = -1;
+    std::vector<Pixels> drawn;       // workBitmap at each frame, before it is written
+    std::vector<std::string> names;  // the files written, in order
+    std::function<void()> onFrame;   // called at each frame, before it is written
 };
 
 TEST_F(RunLoop, idle_steps_count_and_the_run_ends_in_the_step_the_last_particle_died)
@@ -137,6 +131,7 @@ TEST_F(RunLoop, idle_steps_count_and_the_run_ends_in_the_step_the_last_particle_
     // Drawn and written: steps 95 .. steps - 1; the dying step writes nothing.
     EXPECT_EQ(r.frames, r.steps - 95);
     EXPECT_EQ(static_cast<int>(names.size()), r.frames);
+    EXPECT_EQ(static_cast<int>(drawn.size()), r.frames);
     EXPECT_FALSE(AnyParticleAlive(engine));
 }
 
@@ -148,13 +143,10 @@ TEST_F(RunLoop, the_first_frame_shows_the_step_that_ended_the_wait)
     const RunResult r = Run(EffectKind::WeatherRight);
     EXPECT_EQ(r.steps, 97);
     EXPECT_EQ(r.frames, 1);
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0], engine.pristineBitmap.Pixels());
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "face_000.bmp");
-    EXPECT_EQ(names.back(), "face_000.bmp");
-    // The frame, then the restored picture.
-    EXPECT_EQ(shown.size(), 2u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], engine.pristineBitmap.Pixels());
+    EXPECT_EQ(names, std::vector<std::string>{"face_000.bmp"});
+    EXPECT_EQ(Written("face_000.bmp"), drawn[0]);
 }
 
 TEST_F(RunLoop, stops_after_256_steps_with_the_particles_left_in_the_pool)
@@ -169,7 +161,7 @@ TEST_F(RunLoop, stops_after_256_steps_with_the_particles_left_in_the_pool)
     EXPECT_GT(r.frames, 0);
     EXPECT_LT(r.frames, 256);
     // The waiting particle is drawn in every frame, in its own colour.
-    for (const Pixels& frame : written)
+    for (const Pixels& frame : drawn)
         EXPECT_EQ(frame[99 * 300 + 299], Ink);
 }
 
@@ -204,7 +196,7 @@ TEST_P(Sampling, writes_every_nth_drawn_step)
     Block(96, 96, 40, 40, 56, 56);
 
     const RunResult all = Run(EffectKind::Antlion, 3, 4);
-    const std::vector<Pixels> reference = written;
+    const std::vector<Pixels> reference = drawn;
     ASSERT_GT(reference.size(), 12u);
     // The antlion never waits: every step but the last, where the last
     // particle died, is drawn.
@@ -213,9 +205,9 @@ TEST_P(Sampling, writes_every_nth_drawn_step)
     Clear();
     const RunResult sampled = Run(EffectKind::Antlion, 3, position);
     EXPECT_EQ(sampled.steps, all.steps);
-    ASSERT_EQ(static_cast<int>(written.size()), all.frames / every);
-    for (std::size_t k = 0; k < written.size(); ++k)
-        EXPECT_EQ(written[k], reference[(k + 1) * static_cast<std::size_t>(every) - 1]) << "frame " << k;
+    ASSERT_EQ(static_cast<int>(drawn.size()), all.frames / every);
+    for (std::size_t k = 0; k < drawn.size(); ++k)
+        EXPECT_EQ(drawn[k], reference[(k + 1) * static_cast<std::size_t>(every) - 1]) << "frame " << k;
     // Names count the written frames, not the drawn steps.
     if (!names.empty()) {
         EXPECT_EQ(names[0], "face_000.bmp");
@@ -230,107 +222,152 @@ TEST_F(RunLoop, fills_the_background_before_drawing_each_frame)
     Picture(9, 9, {{4, 4}});
     const RunResult r = Run(EffectKind::Antlion);
     ASSERT_GE(r.frames, 3);
-    for (std::size_t k = 0; k < written.size(); ++k) {
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
         int foreground = 0;
-        for (TColor c : written[k])
+        for (TColor c : drawn[k])
             foreground += c != Bg;
         EXPECT_LE(foreground, 1) << "frame " << k;
     }
     // The first step stands still and fades: the pixel is where it was, faded.
-    EXPECT_NE(written[0][4 * 9 + 4], Bg);
-    EXPECT_NE(written[0][4 * 9 + 4], Ink);
+    EXPECT_NE(drawn[0][4 * 9 + 4], Bg);
+    EXPECT_NE(drawn[0][4 * 9 + 4], Ink);
 }
 
-TEST_F(RunLoop, restores_the_picture_pixel_for_pixel_and_shows_it_last)
+TEST_F(RunLoop, writes_each_frame_as_drawn_and_restores_the_picture_when_the_steps_end)
 {
     Block(16, 16, 3, 3, 13, 13);
     const Pixels picture = engine.pristineBitmap.Pixels();
-    const RunResult r = Run(EffectKind::Burst, 2);
-    ASSERT_GT(r.frames, 0);
-    EXPECT_NE(written.back(), picture);
+    ::Run run(engine, (folder.Path() / "face.bmp").string(), RunSettings{EffectKind::Burst, 2}, Outputs());
+    std::vector<Pixels> frames;
+    while (run.Next()) {
+        frames.push_back(engine.workBitmap.Pixels());
+        run.WriteFrame();
+        // The frame stays in workBitmap until the next step.
+        EXPECT_EQ(engine.workBitmap.Pixels(), frames.back());
+    }
+    ASSERT_GT(frames.size(), 1u);
+    EXPECT_NE(frames.back(), picture);
+    // The steps are over: the picture is back before Finish, and stays.
     EXPECT_EQ(engine.workBitmap.Pixels(), picture);
-    ASSERT_EQ(static_cast<int>(shown.size()), r.frames + 1);
-    EXPECT_EQ(shown.back(), picture);
-    // The loop ended on the last drawn step, before the restore.
-    EXPECT_EQ(loopEnds, 1);
-    EXPECT_NE(atLoopEnd, picture);
-    // Each frame is shown before it is written.
-    for (int k = 0; k < r.frames; ++k)
-        EXPECT_EQ(shown[static_cast<std::size_t>(k)], written[static_cast<std::size_t>(k)]);
+    EXPECT_FALSE(run.Next());
+    const RunReport report = run.Finish();
+    EXPECT_EQ(engine.workBitmap.Pixels(), picture);
+    ASSERT_EQ(report.result.frames, static_cast<int>(frames.size()));
+    ASSERT_EQ(report.written.size(), frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        EXPECT_EQ(Written(FrameFileName("face", static_cast<int>(k), FrameOrder::Ascending)), frames[k]) << k;
 }
 
-TEST_F(RunLoop, a_failed_write_restores_the_picture_and_passes_the_error_on)
+TEST_F(RunLoop, a_failed_write_restores_the_picture_and_ends_the_run)
 {
     Block(16, 16, 3, 3, 13, 13);
     const Pixels picture = engine.pristineBitmap.Pixels();
-    failAtFrame = 3;
-    EXPECT_THROW(
-        {
-            try {
-                Run(EffectKind::WeatherLeft, 4);
-            } catch (const Exception& e) {
-                EXPECT_STREQ(e.what(), "face_003.bmp: cannot write");
-                throw;
-            }
-        },
-        Exception);
-    EXPECT_EQ(names, (std::vector<std::string>{"face_000.bmp", "face_001.bmp", "face_002.bmp"}));
+    // A folder stands where the fourth frame must go.
+    std::filesystem::create_directory(folder.Path() / "face_003.bmp");
+    RunOutputs outputs = Outputs();
+    outputs.set[OutputKind::Gif] = true;
+    ::Run run(engine, (folder.Path() / "face.bmp").string(), RunSettings{EffectKind::WeatherLeft, 4}, outputs);
+    int frames = 0;
+    try {
+        while (run.Next()) {
+            ++frames;
+            run.WriteFrame();
+        }
+        FAIL() << "the fourth frame was written";
+    } catch (const RunFailed& e) {
+        EXPECT_NE(std::string(e.what()).find("face_003.bmp"), std::string::npos) << e.what();
+        const std::string base = (folder.Path() / "face").string();
+        EXPECT_EQ(e.Stays(), base + "_000.bmp .. " + base + "_002.bmp stay; " + base + ".gif was not written");
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(run.Frames(), 3);
     EXPECT_EQ(engine.workBitmap.Pixels(), picture);
-    ASSERT_EQ(shown.size(), 5u);  // four frames, then the restored picture
-    EXPECT_EQ(shown.back(), picture);
-    EXPECT_EQ(loopEnds, 1);
+    // The run is over: no more frames, and no whole-run file.
+    EXPECT_FALSE(run.Next());
+    EXPECT_THROW(run.Finish(), std::logic_error);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "face.gif"));
 }
 
-TEST_F(RunLoop, waits_for_a_tick_before_each_shown_frame)
+TEST_F(RunLoop, a_run_left_early_restores_the_picture_and_writes_no_whole_run_file)
+{
+    // Left with a break, the run is destroyed; or stopped, and kept.
+    for (const bool stop : {false, true}) {
+        Clear();
+        Block(16, 16, 3, 3, 13, 13);
+        const Pixels picture = engine.pristineBitmap.Pixels();
+        RunOutputs outputs = Outputs();
+        outputs.set[OutputKind::Gif] = true;
+        std::optional<::Run> run;
+        run.emplace(engine, (folder.Path() / "face.bmp").string(), RunSettings{EffectKind::Antlion, 2}, outputs);
+        for (int frame = 0; frame < 2; ++frame) {
+            ASSERT_TRUE(run->Next());
+            run->WriteFrame();
+        }
+        ASSERT_TRUE(run->Next());
+        EXPECT_NE(engine.workBitmap.Pixels(), picture);
+        if (stop) {
+            run->Stop();
+            EXPECT_EQ(engine.workBitmap.Pixels(), picture);
+            EXPECT_FALSE(run->Next());
+            EXPECT_THROW(run->WriteFrame(), std::logic_error);
+        }
+        run.reset();
+        EXPECT_EQ(engine.workBitmap.Pixels(), picture) << "stopped: " << stop;
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() / "face_001.bmp"));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "face_002.bmp"));
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "face.gif"));
+    }
+}
+
+TEST_F(RunLoop, a_frame_is_written_at_most_once_and_one_not_written_is_no_frame_of_the_run)
 {
     Block(12, 12, 2, 2, 10, 10);
-    frameTick = false;
-    const RunResult r = Run(EffectKind::Antlion, 1, 2);
-    ASSERT_GT(r.frames, 2);
-    // Three messages per tick, one tick per frame, and the tick is used up.
-    EXPECT_EQ(waits, r.frames);
-    EXPECT_EQ(pumps, 3 * r.frames);
-    EXPECT_FALSE(frameTick);
-
-    // A tick that came before the run shows the first frame at once.
-    Clear();
-    frameTick = true;
-    const RunResult again = Run(EffectKind::Antlion, 1, 2);
-    EXPECT_EQ(again.frames, r.frames);
-    EXPECT_EQ(pumps, 3 * (r.frames - 1));
+    ::Run run(engine, (folder.Path() / "face.bmp").string(), RunSettings{EffectKind::Antlion, 1}, Outputs());
+    EXPECT_THROW(run.WriteFrame(), std::logic_error);  // nothing drawn yet
+    ASSERT_TRUE(run.Next());
+    run.WriteFrame();
+    EXPECT_THROW(run.WriteFrame(), std::logic_error);
+    ASSERT_TRUE(run.Next());  // drawn, not written
+    ASSERT_TRUE(run.Next());
+    const Pixels third = engine.workBitmap.Pixels();
+    run.WriteFrame();
+    EXPECT_EQ(run.Frames(), 2);
+    EXPECT_EQ(run.Steps(), 3);
+    run.Stop();
+    // The second file holds the third drawn frame: the series has no gap.
+    EXPECT_EQ(Written("face_001.bmp"), third);
+    const RunReport report = run.Finish();
+    EXPECT_EQ(report.result.frames, 2);
+    EXPECT_EQ(report.written.size(), 2u);
+    EXPECT_THROW(run.Finish(), std::logic_error);
 }
 
-TEST_F(RunLoop, two_engines_stepped_alternately_give_the_frames_of_each_alone)
+TEST_F(RunLoop, two_runs_held_and_stepped_alternately_give_the_frames_of_each_alone)
 {
-    // Two pictures, each with an engine of its own, emitted and stepped in
-    // turn; then each again alone. Nothing of one may reach the other.
+    // As a page holds its run between calls, and the renderer's threads
+    // each step one: nothing of one run reaches the other.
     const auto load = [](Engine& e, int size, int inkFrom) {
-        e.workBitmap.Create(size, size);
-        e.workBitmap.Canvas().Brush.Color = Bg;
-        e.workBitmap.Canvas().FillRect({0, 0, size, size});
-        for (int y = inkFrom; y < size - 1; ++y)
-            for (int x = inkFrom; x < size - 1; ++x)
-                e.workBitmap.Canvas().Pixels(x, y, Ink + static_cast<TColor>(x));
+        for (Bitmap* b : {&e.workBitmap, &e.pristineBitmap}) {
+            b->Create(size, size);
+            b->Canvas().Brush.Color = Bg;
+            b->Canvas().FillRect({0, 0, size, size});
+            for (int y = inkFrom; y < size - 1; ++y)
+                for (int x = inkFrom; x < size - 1; ++x)
+                    b->Canvas().Pixels(x, y, Ink + static_cast<TColor>(x));
+        }
         e.imageWidth = size;
         e.imageHeight = size;
         e.bgColor = Bg;
     };
-    const auto frame = [](Engine& e) {
-        e.workBitmap.Canvas().Brush.Color = e.bgColor;
-        e.workBitmap.Canvas().FillRect({0, 0, e.imageWidth, e.imageHeight});
-        DrawParticles(e);
-        return e.workBitmap.Pixels();
-    };
-    constexpr int Steps = 60;
-    const auto alone = [&](int size, int inkFrom, void (*emit)(Engine&, std::int32_t)) {
+    const RunSettings burst{EffectKind::Burst, 2};
+    const RunSettings antlion{EffectKind::Antlion, 2, 3};
+    const auto alone = [&](int size, int inkFrom, const RunSettings& settings) {
         Engine e;
         load(e, size, inkFrom);
-        emit(e, 2);
+        ::Run run(e, settings);
         std::vector<Pixels> frames;
-        for (int i = 0; i < Steps; ++i) {
-            StepParticles(e);
-            frames.push_back(frame(e));
-        }
+        while (run.Next())
+            frames.push_back(e.workBitmap.Pixels());
         return frames;
     };
 
@@ -338,18 +375,26 @@ TEST_F(RunLoop, two_engines_stepped_alternately_give_the_frames_of_each_alone)
     Engine b;
     load(a, 16, 2);
     load(b, 20, 5);
-    EmitBurst(a, 2);
-    EmitAntlion(b, 2);
+    std::optional<::Run> runA;
+    std::optional<::Run> runB;
+    runA.emplace(a, burst);
+    runB.emplace(b, antlion);
     std::vector<Pixels> framesA;
     std::vector<Pixels> framesB;
-    for (int i = 0; i < Steps; ++i) {
-        StepParticles(a);
-        StepParticles(b);
-        framesA.push_back(frame(a));
-        framesB.push_back(frame(b));
+    for (bool more = true; more;) {
+        more = false;
+        if (runA->Next()) {
+            framesA.push_back(a.workBitmap.Pixels());
+            more = true;
+        }
+        if (runB->Next()) {
+            framesB.push_back(b.workBitmap.Pixels());
+            more = true;
+        }
     }
-    EXPECT_EQ(framesA, alone(16, 2, EmitBurst));
-    EXPECT_EQ(framesB, alone(20, 5, EmitAntlion));
+    EXPECT_EQ(framesA, alone(16, 2, burst));
+    EXPECT_EQ(framesB, alone(20, 5, antlion));
+    ASSERT_GT(framesA.size(), 2u);
     EXPECT_NE(framesA.front(), framesA.back());
 }
 
@@ -357,16 +402,16 @@ TEST_F(RunLoop, same_picture_and_settings_give_the_same_frames)
 {
     Block(20, 20, 4, 4, 16, 16);
     Run(EffectKind::WeatherLeft, 2, 3);
-    const std::vector<Pixels> first = written;
+    const std::vector<Pixels> first = drawn;
     Clear();
     Run(EffectKind::WeatherLeft, 2, 3);
-    EXPECT_EQ(written, first);
+    EXPECT_EQ(drawn, first);
     // A second run in the same process goes on where the stream stopped.
-    const std::vector<Pixels> second = written;
+    const std::vector<Pixels> second = drawn;
     names.clear();
-    written.clear();
+    drawn.clear();
     Run(EffectKind::WeatherLeft, 2, 3);
-    EXPECT_NE(written, second);
+    EXPECT_NE(drawn, second);
 }
 
 class EffectChoice
@@ -378,7 +423,7 @@ TEST_P(EffectChoice, runs_the_chosen_effects_emitter_with_the_parameter)
     const auto [effect, rule] = GetParam();
     Block(10, 10, 0, 0, 10, 10);
     std::vector<MoveRule> rules;
-    callbacks.showFrame = [&] {
+    onFrame = [&] {
         for (const Particle& p : engine.ParticlePool)
             if (p.active != 0) {
                 rules.push_back(p.move);
@@ -408,7 +453,7 @@ TEST_P(BadSettings, are_refused_before_anything_is_touched)
     EXPECT_THROW(Run(effect, param, sampling), std::invalid_argument);
     EXPECT_EQ(engine.poolCursor, 0);
     EXPECT_FALSE(AnyParticleAlive(engine));
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(drawn.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
