@@ -63,6 +63,8 @@ RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettin
 
 // The message for a run whose outputs named `written` would write over
 // `picture`, which the call reads; empty when none of the names is it.
-// `owner` is the picture whose run would write them.
+// `owner` is the picture whose run would write them. When the call reads
+// `picture` through a link, `linkedFrom` is the link's name as typed, and
+// the message names that.
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
-                              const std::string& picture);
+                              const std::string& picture, const std::string& linkedFrom = {});
