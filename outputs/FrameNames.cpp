@@ -81,7 +81,7 @@ std::string FrameBaseFor(const std::string& picture, const std::string& out, con
         return out + (out.back() == '/' ? "" : "/") + FrameBasePathOf(FileNameOf(picture));
     // "anim.gif" with a GIF asked for names the GIF: the base is "anim".
     for (const OutputKindRow& row : OutputKinds)
-        if (!row.series && set.*row.chosen)
+        if (!row.series && set[row.kind])
             for (const char* suffix : row.suffixes) {
                 const std::string_view ending = suffix == nullptr ? std::string_view() : suffix;
                 if (!ending.empty() && out.size() > ending.size() &&
@@ -125,7 +125,7 @@ std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const Ou
 {
     std::vector<std::string> names;
     for (const OutputKindRow& row : OutputKinds) {
-        if (!(set.*row.chosen))
+        if (!set[row.kind])
             continue;
         if (!row.series) {
             for (std::string& name : WholeRunFileNames(row.kind, basePath))
@@ -145,7 +145,7 @@ std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& s
     };
     std::vector<std::string> bases;
     for (const OutputKindRow& row : OutputKinds) {
-        if (!(set.*row.chosen))
+        if (!set[row.kind])
             continue;
         if (!row.series) {
             for (const char* suffix : row.suffixes)

@@ -6,7 +6,7 @@
 #include "particles/Limits.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
-#include "runloop/RunLoop.h"
+#include "runloop/Run.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
 
@@ -320,12 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"utf8_name_kept", {"{dir}/\xe9\xa1\x94.bmp"}, 1, "/\xe9\xa1\x94.bmp: cannot open the file"},
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
         BadCase{"corpus_short_file",
-                {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
+                {std::string(PONYARAN_TEST_DATA) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
                 1,
                 "shortfile.bmp: the file ends inside the pixel data"},
         // Its header claims 3000000 x 2000000 pixels: too large, from the header alone.
         BadCase{"corpus_really_big",
-                {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
+                {std::string(PONYARAN_TEST_DATA) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
                 3,
                 "reallybig.bmp: may not run: it is 3000000x2000000 pixels, larger than 192x192"}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -723,15 +723,16 @@ std::map<std::string, std::vector<std::uint8_t>> FramesInProcess(const fs::path&
     engine->bgColor = bgX < 0 ? engine->workBitmap.Canvas().Pixels(engine->imageWidth - 1, engine->imageHeight - 1)
                               : engine->workBitmap.Canvas().Pixels(bgX, bgY);
     std::map<std::string, std::vector<std::uint8_t>> frames;
-    RunCallbacks callbacks;
-    callbacks.showFrame = [] {};
-    callbacks.writeFrame = [](int) {};
-    for (int run = 0; run < earlier; ++run)
-        RunAnimation(*engine, settings, callbacks);
-    callbacks.writeFrame = [&](int frame) {
-        frames[FrameFileName(base, frame, settings.order)] = engine->workBitmap.SaveToMemory();
-    };
-    RunAnimation(*engine, settings, callbacks);
+    for (int run = 0; run < earlier; ++run) {
+        Run quiet(*engine, settings);
+        while (quiet.Next()) {
+        }
+    }
+    Run run(*engine, settings);
+    while (run.Next()) {
+        frames[FrameFileName(base, run.Frames(), settings.order)] = engine->workBitmap.SaveToMemory();
+        run.WriteFrame();
+    }
     return frames;
 }
 
@@ -859,7 +860,7 @@ TEST_P(Golden, complete_run_gives_the_pinned_frames)
         break;
     case GoldenPicture::CorpusPal1:
         picture = dir / "face.bmp";
-        fs::copy_file(std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/g/pal1.bmp", picture);
+        fs::copy_file(std::string(PONYARAN_TEST_DATA) + "/bmpsuite/g/pal1.bmp", picture);
         break;
     }
     std::vector<std::string> args{picture.string(), "-q"};
@@ -1348,7 +1349,8 @@ TEST_F(Render, ffmpeg_reads_every_png_frame_through_a_03d_pattern)
 
 // The README's video recipes, run as a user copies them: each makes an H.264
 // 4:2:0 video of every frame, and the descending series plays as written,
-// so every recipe gives the same video.
+// so every recipe gives the same video, also when they run one after another
+// in one folder (where the frames of the run before are still lying).
 TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
 {
     if (!HasProgram("ffmpeg") || !HasProgram("ffprobe"))
@@ -1386,6 +1388,20 @@ TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
         if (i == 0)
             firstFrames = md5;
         EXPECT_EQ(md5, firstFrames) << recipes[i];
+    }
+    const fs::path together = dir / "together";
+    fs::create_directory(together);
+    Sprite("together/face.bmp", 48, 40);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& recipe : recipes) {
+            const auto [status, out] =
+                Shell("cd '" + together.string() + "' && PATH='" + program + "':$PATH; (" + recipe + ") </dev/null");
+            ASSERT_EQ(status, 0) << recipe << "\n" << out;
+            const auto [decoded, md5] = Shell("ffmpeg -nostdin -v error -i '" + (together / "face.mp4").string() +
+                                              "' -f framemd5 - | grep -v '^#' | cut -d, -f6");
+            ASSERT_EQ(decoded, 0) << md5;
+            EXPECT_EQ(md5, firstFrames) << "after the recipes before it in one folder: " << recipe;
+        }
     }
 }
 
