@@ -105,7 +105,9 @@ public:
     // throws RunFailed and stops the run; the files written before stay. At
     // most once per frame (std::logic_error otherwise).
     void WriteFrame();
-    // Stops drawing where the run is; nothing more is written.
+    // Stops drawing where the run is: the picture is back, and no frame
+    // follows. Finish may still write the whole-run files of the frames
+    // written so far; a run left without it writes none.
     void Stop();
     // Stops drawing, writes the whole-run files of the frames written, syncs
     // and names or removes older frames as the outputs ask, and answers what
