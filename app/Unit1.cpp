@@ -10,6 +10,7 @@
 #include "app/HandlerGuard.h"
 #include "app/JapaneseFont.h"
 #include "app/MenuKeys.h"
+#include "app/PictureAsIs.h"
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "image/LoadPicture.h"
@@ -187,6 +188,7 @@ TForm1::TForm1()
     Image1 = new QLabel(Panel1);
     Image1->setGeometry(4, 4, MaxImageSide, MaxImageSide);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    DrawPictureAsIs(Image1);
     Image1->installEventFilter(this);
 
     QMenuBar* bar = menuBar();
@@ -229,18 +231,6 @@ TForm1::TForm1()
     for (QMenu* menu : {Effect1, Filenum1, Output1, OutputScale})
         menu->setFont(font());
     AnswerMenuKeys(this);
-
-    OpenDialog1 = new QFileDialog(this);
-    // Qt's own dialog everywhere, so that the listing follows the filters
-    // below whatever the desktop offers.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    // The listing ignores case, as file names on the desktop this tool was
-    // made for do: "*.bmp" lists FACE.BMP too.
-    OpenDialog1->setFilter(OpenDialog1->filter() & ~QDir::CaseSensitive);
-    OpenDialog1->setNameFilters({QStringLiteral("All pictures (*.bmp *.png)"), QStringLiteral("BMP pictures (*.bmp)"),
-                                 QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")});
 
     Timer1 = new QTimer(this);
     // A precise timer never fires a tick early; a coarse one may, by up to 5%.
@@ -307,14 +297,34 @@ void TForm1::N1Click(QAction* Sender)
 
 void TForm1::load1Click()
 {
-    OpenDialog1->setDefaultSuffix(QStringLiteral("BMP"));
+    // A dialog of its own for each Load. A file dialog reads the folder it
+    // shows and watches it for as long as it lives: one kept hidden between
+    // Loads would read the whole folder again for every frame that a run
+    // writes there, and hold what it read. What the user set in it (the view,
+    // the folders visited) is carried from one Load to the next.
+    QFileDialog dialog(this);
+    OpenDialog1 = &dialog;
+    // Qt's own dialog everywhere, so that the listing follows the filters
+    // below whatever the desktop offers.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!openDialogState_.isEmpty())
+        dialog.restoreState(openDialogState_);
+    // The listing ignores case, as file names on the desktop this tool was
+    // made for do: "*.bmp" lists FACE.BMP too.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters({QStringLiteral("All pictures (*.bmp *.png)"), QStringLiteral("BMP pictures (*.bmp)"),
+                           QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("BMP"));
     // The folder first: the name below is taken relative to it.
-    OpenDialog1->setDirectory(pictureFolder_.empty() ? QDir::currentPath() : QFile::decodeName(pictureFolder_.c_str()));
-    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().front());
+    dialog.setDirectory(pictureFolder_.empty() ? QDir::currentPath() : QFile::decodeName(pictureFolder_.c_str()));
+    dialog.selectNameFilter(dialog.nameFilters().front());
     // The filters limit the listing; the wildcard in the name box stays as
     // text there until the user types over it.
-    OpenDialog1->selectFile(QStringLiteral("*.BMP"));
-    const std::optional<std::string> chosen = ChooseFile(*OpenDialog1);
+    dialog.selectFile(QStringLiteral("*.BMP"));
+    const std::optional<std::string> chosen = ChooseFile(dialog);
+    openDialogState_ = dialog.saveState();
     // The keyboard goes back to the control that had it before Load, not to
     // the menu bar that chose Load.
     if (lastFocus_ && lastFocus_->isEnabled())
