@@ -92,7 +92,7 @@ public:
     // The picture, the particle pool and the random stream: they live as long
     // as the window, so a second run continues where the first left off.
     Engine engine;
-    // The loaded file name less its last four characters; empty before Load.
+    // The loaded file name less its extension (FrameBasePathOf); empty before Load.
     std::string frameBasePath;
     std::string pictureFileName;  // the loaded picture, for the sprite sheet's frame names
     // Set by every tick of the frame timer, cleared by a run per shown frame.
