@@ -74,7 +74,8 @@ private:
 //     const RunReport report = run.Finish();
 //
 // Leaving the loop early is a plain break: a run that is destroyed without
-// Finish writes no whole-run file.
+// Finish writes no whole-run file. A caller that steps it across calls (the
+// page) holds it in place, in a std::optional (emplace) or a unique_ptr.
 //
 // workBitmap holds the run's frames only while the run draws. The run stops
 // drawing when Next() answers false, when a write fails, at Stop() and at
