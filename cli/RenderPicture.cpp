@@ -203,6 +203,7 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
         outputs.sync = request.sync;
         outputs.findOlder = true;
         outputs.clean = request.clean;
+        outputs.waitForBase = request.waiting;
         if (!request.spare.empty())
             outputs.spares = [&request](const std::string& path) { return request.spare.count(PlaceOf(path)) != 0; };
         std::string madeFolder;

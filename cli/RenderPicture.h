@@ -28,6 +28,8 @@ struct RenderRequest {
     bool sync = false;            // --sync: every written file durable before success
     bool clean = false;           // --clean: remove the frames an earlier, longer run left
     std::set<std::string> spare;  // places (PlaceOf) that are never older frames: the call's pictures
+    // Told why a picture waits for another run of its base to end.
+    BaseLock::Busy waiting;
 };
 
 // What became of one picture, and the exit status. On success: the summary

@@ -107,6 +107,7 @@ RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettin
             OverwritesPicture(picture, NamesARunMayWrite(outputs.basePath, outputs.set, settings.order), picture);
         !clash.empty())
         throw Exception(clash);
+    const BaseLock lock(outputs.basePath, outputs.waitForBase);
 
     SheetSettings sheet = outputs.sheet;
     sheet.tag = SettingOf(settings.effect).cliName;

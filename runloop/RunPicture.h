@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outputs/FrameOutputs.h"
+#include "platform/BaseLock.h"
 #include "platform/Exception.h"
 #include "runloop/RunLoop.h"
 
@@ -23,6 +24,9 @@ struct RunOutputs {
     // files the caller reads (the pictures of a batch). The run's own
     // picture never is one either way.
     std::function<bool(const std::string& path)> spares;
+    // Told why when another run is writing the files of this base, and the
+    // run waits for it to end; unset, such a run is refused (Exception).
+    BaseLock::Busy waitForBase;
 };
 
 // What a run wrote.
@@ -56,8 +60,9 @@ using FrameProgress = std::function<void(int frame, const std::string& name)>;
 // writes `outputs`, then syncs and names or removes older frames as asked.
 //
 // A run that would write over its own picture is refused before anything
-// is touched (Exception). A fault while writing throws RunFailed; the files
-// written before stay. Other exceptions of the callbacks pass on as they are.
+// is touched (Exception). Only one run at a time writes the files of a base
+// (BaseLock): from before the first frame until it returns. A fault while
+// writing throws RunFailed; the files written before stay. Other exceptions of the callbacks pass on as they are.
 RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettings& settings, const RunOutputs& outputs,
                      RunCallbacks callbacks, const FrameProgress& progress = {});
 

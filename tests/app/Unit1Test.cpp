@@ -8,6 +8,7 @@
 #include "outputs/PngFile.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
+#include "platform/BaseLock.h"
 #include "runloop/RunLoop.h"
 
 #include <QAction>
@@ -32,6 +33,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -731,6 +734,34 @@ private slots:
         QVERIFY(!files.contains("out_000.bmp"));
         QCOMPARE(files.filter(QRegularExpression("^out_[0-9A-F]{3}\\.png$")).size() + 4, files.size());
         QVERIFY(SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap));
+    }
+
+    // While another program writes the frames of the picture's base, Run
+    // says who and writes nothing; the window is usable, and runs once the
+    // other has ended.
+    void run_is_refused_while_another_program_writes_the_frames()
+    {
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "held.bmp"));
+        const std::string base = dir.filePath("held").toStdString();
+        auto held = std::make_unique<BaseLock>(base, BaseLock::Busy());
+        form()->frameTick = true;
+        form()->Run1->trigger();
+        QCOMPARE(shown_.size(), 1);
+        const QString said = Q(base + ": another unit1_test (pid " + std::to_string(::getpid()) +
+                               ") is writing these frames; nothing was written");
+        QVERIFY2(shown_.front().endsWith(said), qPrintable(shown_.front()));
+        QCOMPARE(FilesIn(dir.path()), QStringList({".held.lock", "held.bmp"}));
+        QVERIFY(form()->isEnabled());
+        QCOMPARE(WindowColor(form()), ButtonFace());
+
+        held.reset();
+        shown_.clear();
+        form()->frameTick = true;
+        form()->Run1->trigger();
+        QCOMPARE(shown_, QStringList());
+        QVERIFY(FilesIn(dir.path()).contains("held_000.bmp"));
+        QVERIFY(!FilesIn(dir.path()).contains(".held.lock"));
     }
 
     void scale_items_tick_one_and_enlarge_the_shared_outputs()

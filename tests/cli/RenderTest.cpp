@@ -6,6 +6,7 @@
 #include "particles/Limits.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
+#include "platform/BaseLock.h"
 #include "runloop/RunLoop.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -1647,6 +1649,102 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {}}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- calls into one base: one at a time ----------------------------------------
+
+// The renderer started on `args`, its standard error a pipe read line by line.
+class Started {
+public:
+    explicit Started(std::vector<std::string> args, const fs::path& out)
+    {
+        std::string program = PONYARAN_RENDER;
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], 2);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        err_ = pipe[0];
+    }
+    ~Started()
+    {
+        if (pid_ > 0)
+            Wait();
+        if (err_ >= 0)
+            ::close(err_);
+    }
+
+    // The next line on standard error, with its newline; what is left at its
+    // end, or after the harness's time bound.
+    std::string Line()
+    {
+        std::string line;
+        char c = 0;
+        pollfd ready{err_, POLLIN, 0};
+        while (line.empty() || line.back() != '\n') {
+            if (::poll(&ready, 1, static_cast<int>(ChildTimeBound.count() * 1000)) != 1 || ::read(err_, &c, 1) != 1)
+                break;
+            line += c;
+        }
+        return line;
+    }
+
+    // Waits for the end; the outcome's `err` is what standard error says from now.
+    Outcome Wait()
+    {
+        Outcome o;
+        for (std::string line = Line(); !line.empty(); line = Line())
+            o.err += line;
+        WaitBounded(pid_, ChildTimeBound, o);
+        pid_ = -1;
+        return o;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+};
+
+// While another run writes a base (here the test itself, through the lock the
+// renderer takes), a call into that base says who and waits, writing
+// nothing; a call into another base of the same folder goes on at once. Once
+// the other ends, the waiting call writes the same frames. No lock file stays.
+TEST_F(Render, a_call_into_a_base_another_run_writes_waits_for_it)
+{
+    Sprite("face.bmp");
+    auto held = std::make_unique<BaseLock>((dir / "x").string(), BaseLock::Busy());
+    ASSERT_TRUE(fs::exists(dir / ".x.lock"));
+
+    const Outcome other = Run({"{dir}/face.bmp", "-q", "-o", "{dir}/y"});
+    ASSERT_EQ(other.status, 0) << other.err;
+    const std::vector<fs::path> frames = Frames("y");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_FALSE(fs::exists(dir / ".y.lock"));
+
+    Started waiting({InDir("{dir}/face.bmp"), "-o", InDir("{dir}/x")}, dir / "waiting.out");
+    EXPECT_EQ(waiting.Line(), "ponyaran-render: " + InDir("{dir}/x") + ": another cli_test (pid " +
+                                  std::to_string(::getpid()) + ") is writing these frames; waiting\n");
+    EXPECT_TRUE(Frames("x").empty());
+    held.reset();
+    const Outcome o = waiting.Wait();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(Frames("x").size(), frames.size());
+    for (const fs::path& frame : frames) {
+        const std::string name = frame.filename().string();
+        EXPECT_EQ(ReadText(dir / ("x" + name.substr(1))), ReadText(frame)) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / ".x.lock"));
+}
 
 // ---- summaries and warnings ----------------------------------------------------
 
