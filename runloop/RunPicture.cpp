@@ -2,7 +2,7 @@
 
 #include "outputs/OlderFrames.h"
 #include "platform/AtomicFile.h"
-#include "platform/PathParts.h"
+#include "platform/SameFile.h"
 
 #include <algorithm>
 #include <new>
@@ -84,15 +84,11 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
                               const std::string& picture)
 {
-    const std::string place = PlaceOf(picture);
-    const std::string folder = FolderOf(place);
-    const std::string file = FileNameOf(place);
+    const SameFileAs isPicture(picture);
     for (const std::string& name : names) {
-        // Only a name of the picture's own file name can be it; the folder
-        // is resolved only then.
-        if (FileNameOf(name) != file || PlaceOf(name) != place)
+        if (!isPicture(name))
             continue;
-        const std::string what = PlaceOf(owner) == place ? "the picture itself" : "the picture " + picture;
+        const std::string what = isPicture(owner) ? "the picture itself" : "the picture " + picture;
         return owner + ": the output " + name + " would overwrite " + what +
                ", which this call reads; nothing was written";
     }

@@ -59,15 +59,17 @@ using FrameProgress = std::function<void(int frame, const std::string& name)>;
 // paced and shown through `callbacks`, whose writeFrame it sets itself) and
 // writes `outputs`, then syncs and names or removes older frames as asked.
 //
-// A run that would write over its own picture is refused before anything
-// is touched (Exception). Only one run at a time writes the files of a base
-// (BaseLock): from before the first frame until it returns. A fault while
-// writing throws RunFailed; the files written before stay. Other exceptions of the callbacks pass on as they are.
+// A run that would write over its own picture, by any path to it, is refused
+// before anything is touched (Exception). Only one run at a time writes the
+// files of a base (BaseLock): from before the first frame until it returns.
+// A fault while writing throws RunFailed; the files written before stay.
+// Other exceptions of the callbacks pass on as they are.
 RunReport RunPicture(Engine& engine, const std::string& picture, const RunSettings& settings, const RunOutputs& outputs,
                      RunCallbacks callbacks, const FrameProgress& progress = {});
 
 // The message for a run whose outputs named `written` would write over
-// `picture`, which the call reads; empty when none of the names is it.
+// `picture`, which the call reads; empty when none of the names is it, by
+// any path (SameFileAs).
 // `owner` is the picture whose run would write them.
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
                               const std::string& picture);
