@@ -18,7 +18,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path, Link link)
 bool HasOtherNames(const std::string& path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && st.st_nlink > 1;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 std::string EntryOf(const std::string& path)

@@ -27,7 +27,7 @@ enum class Link {
 // The identity of the file at `path`; none when nothing is there.
 std::optional<FileIdentity> IdentityOf(const std::string& path, Link link);
 
-// True when the file that `path` leads to has more names than one (hard
+// True when `path` leads to a regular file with more names than one (hard
 // links): only then can a path with another file name than its own, in any
 // folder, lead to it.
 bool HasOtherNames(const std::string& path);
