@@ -1,12 +1,22 @@
 #include "app/Unit1.h"
 
-#include "app/QtHelpers.h"
+#include "app/Background.h"
+#include "app/BitmapToQt.h"
+#include "app/DestroyWatch.h"
+#include "app/FileChooser.h"
+#include "app/FixedSize.h"
+#include "app/FolderLauncher.h"
+#include "app/GroupBoxLook.h"
+#include "app/HandlerGuard.h"
+#include "app/JapaneseFont.h"
+#include "app/MenuKeys.h"
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
-#include "image/PictureFile.h"
+#include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
+#include "platform/Exception.h"
 #include "platform/HexText.h"
-#include "runloop/RunPicture.h"
+#include "runloop/Run.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -27,12 +37,12 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
+
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// Closing the window ends the run that waits for its next frame.
-struct RunClosed {};
 
 // The first local file of a drop; empty when it holds none.
 QString DroppedFile(const QMimeData* data)
@@ -171,10 +181,11 @@ TForm1::TForm1()
     // What a run writes, in any combination: the BMP series as always, and
     // for sprite makers transparent PNG frames, a GIF, a WebP and a sprite sheet.
     Output1 = bar->addMenu(QStringLiteral("Output"));
-    for (QAction** item : {&OutputBmp, &OutputPng, &OutputGif, &OutputWebp, &OutputSheet})
-        *item = AddItem(Output1, QString(), 0);
-    for (const auto& [item, kind] : OutputItems())
-        item->setText(QString::fromUtf8(RowOf(kind).caption));
+    for (const OutputKindRow& row : OutputKinds) {
+        QAction* item = AddItem(Output1, QString::fromUtf8(row.caption), 0);
+        item->setChecked(DefaultOutputs[row.kind]);
+        outputItems_[IndexOf(row.kind)] = item;
+    }
     // How many times larger the PNG frames, GIF, WebP and sheet are. The BMP
     // series is never scaled.
     OutputScale = Output1->addMenu(QStringLiteral("Scale"));
@@ -189,7 +200,6 @@ TForm1::TForm1()
     Run1 = bar->addAction(QStringLiteral("Run"));
     N1->setChecked(true);
     N3->setChecked(true);
-    OutputBmp->setChecked(true);
     Run1->setEnabled(false);
     OutputFolder->setEnabled(false);
     // Menus open as windows of their own, which take no font from the form.
@@ -281,7 +291,12 @@ void TForm1::load1Click()
     // The filters limit the listing; the wildcard in the name box stays as
     // text there until the user types over it.
     OpenDialog1->selectFile(QStringLiteral("*.BMP"));
-    if (const std::optional<std::string> chosen = ChooseFile(*OpenDialog1))
+    const std::optional<std::string> chosen = ChooseFile(*OpenDialog1);
+    // The keyboard goes back to the control that had it before Load, not to
+    // the menu bar that chose Load.
+    if (lastFocus_ && lastFocus_->isEnabled())
+        lastFocus_->setFocus(Qt::OtherFocusReason);
+    if (chosen)
         OpenPicture(*chosen);
 }
 
@@ -290,23 +305,18 @@ void TForm1::OpenPicture(const std::string& fileName)
     // The picture and its copy go to bitmaps of their own first: a file that
     // cannot be read leaves the loaded picture, its facts and the frame base
     // path as they were.
-    const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName, WindowLoadBounds());
+    const LoadedPicture loaded = LoadPicture(engine, fileName, LoadBoundsOf(Program::Window));
     frameBasePath = FrameBasePathOf(fileName);
     pictureFolder_ = QFile::encodeName(QFileInfo(QFile::decodeName(fileName.c_str())).absolutePath()).toStdString();
     OutputFolder->setEnabled(true);
     pictureFileName = fileName;
 
     ShowPicture();
-    engine.imageWidth = engine.workBitmap.Width();
-    engine.imageHeight = engine.workBitmap.Height();
     SetCaption(Label_x, QString::number(engine.imageWidth));
     SetCaption(Label_y, QString::number(engine.imageHeight));
-
-    // A PNG's transparent pixels are its background; else the bottom-right pixel.
-    const PictureAnalysis analysis = AnalysePicture(engine.workBitmap, DefaultBackgroundPixel(engine.workBitmap, info));
-    SetFontColor(Label_x, analysis.verdict.widthTooLarge);
-    SetFontColor(Label_y, analysis.verdict.heightTooLarge);
-    ShowAnalysis(analysis);
+    SetFontColor(Label_x, loaded.analysis.verdict.widthTooLarge);
+    SetFontColor(Label_y, loaded.analysis.verdict.heightTooLarge);
+    ShowAnalysis(loaded.analysis);
 }
 
 void TForm1::Image1MouseDown(int X, int Y)
@@ -345,6 +355,10 @@ void TForm1::ShowPicture()
 
 void TForm1::Run1Click()
 {
+    // A run that would write nothing is refused before the window turns black.
+    const QList<QAction*> items = Output1->actions();
+    if (std::none_of(items.begin(), items.end(), [](QAction* item) { return item->isChecked(); }))
+        throw Exception("Choose an output in the Output menu first: this run would write nothing.");
     SetBackground(centralWidget(), Qt::black);
     SetEnabled(false);
 
@@ -359,51 +373,54 @@ void TForm1::Run1Click()
     settings.samplingPosition = smp_r->value();
     settings.order = N3->isChecked() ? FrameOrder::Ascending : FrameOrder::Descending;
 
-    RunCallbacks callbacks;
-    // At most one frame per tick. The flag is a flag, not a counter: ticks
-    // that fell while the steps were computed count once. Waiting handles the
-    // next event without spinning. Closing the window ends the program: the
-    // run stops here, between frames, and never inside a write.
-    callbacks.waitForFrameTick = [this] {
-        while (!frameTick) {
-            if (closed_)
-                throw RunClosed{};
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (closed_)
-                throw RunClosed{};
-        }
-        frameTick = false;
-    };
-    callbacks.showFrame = [this] { ShowPicture(); };
-    callbacks.loopEnded = [this] {
-        SetEnabled(true);
-        SetBackground(centralWidget(), QApplication::palette().color(QPalette::Button));
-    };
     RunOutputs outputs;
     outputs.basePath = frameBasePath;
-    for (const auto& [item, kind] : OutputItems())
-        outputs.set.*RowOf(kind).chosen = item->isChecked();
+    for (const OutputKindRow& row : OutputKinds)
+        outputs.set[row.kind] = OutputItem(row.kind)->isChecked();
     for (QAction* item : OutputScale->actions())
         if (item->isChecked())
             outputs.animation.scale = item->data().toInt();
-    try {
-        RunPicture(engine, pictureFileName, settings, outputs, callbacks);
-    } catch (const RunClosed&) {
-    } catch (...) {
-        // The window comes back usable before the error is shown.
+
+    // The window comes back usable, its colour first, then shows the picture
+    // as loaded, however the run ends.
+    const auto windowBack = [this] {
         SetEnabled(true);
         SetBackground(centralWidget(), QApplication::palette().color(QPalette::Button));
+    };
+    std::optional<Run> run;
+    bool pictureShownBack = false;
+    try {
+        run.emplace(engine, pictureFileName, settings, outputs);
+        while (run->Next()) {
+            // At most one frame per tick. The flag is a flag, not a counter:
+            // ticks that fell while the steps were computed count once.
+            // Waiting handles the next event without spinning. Closing the
+            // window ends the program: the run stops here, between frames,
+            // and never inside a write.
+            while (!frameTick && !closed_)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (closed_)
+                break;
+            frameTick = false;
+            ShowPicture();
+            run->WriteFrame();
+        }
+        run->Stop();
+        windowBack();
+        ShowPicture();
+        pictureShownBack = true;
+        // A closed window writes no whole-run file: the program ends.
+        if (!closed_)
+            run->Finish();
+    } catch (...) {
+        // The window comes back usable, showing the picture, before the error is shown.
+        windowBack();
+        if (run && !pictureShownBack) {
+            run->Stop();
+            ShowPicture();
+        }
         throw;
     }
-}
-
-std::array<std::pair<QAction*, OutputKind>, OutputKinds.size()> TForm1::OutputItems() const
-{
-    return {{{OutputBmp, OutputKind::Bmp},
-             {OutputPng, OutputKind::Png},
-             {OutputGif, OutputKind::Gif},
-             {OutputWebp, OutputKind::Webp},
-             {OutputSheet, OutputKind::Sheet}}};
 }
 
 void TForm1::Timer1Timer()

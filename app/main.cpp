@@ -1,4 +1,5 @@
-#include "app/QtHelpers.h"
+#include "app/HandlerGuard.h"
+#include "app/OnScreenWait.h"
 #include "app/Unit1.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // A complete run of each effect, engine only: a 64 x 64 picture whose 4096
-// pixels are all foreground, every drawn step sampled, no pacing, and a
-// writeFrame that does nothing.
+// pixels are all foreground, every drawn step sampled, no pacing, and no
+// file written.
 #include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
-#include "runloop/RunLoop.h"
+#include "runloop/Run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,16 +32,16 @@ void BM_Run(benchmark::State& state, EffectKind effect, int param)
     auto owned = std::make_unique<Engine>();
     Engine& engine = *owned;
     LoadPicture(engine);
-    RunCallbacks callbacks;
-    callbacks.showFrame = [] {};
-    callbacks.writeFrame = [](int) {};
     const RunSettings settings{effect, param, 4, FrameOrder::Ascending};
     RunResult result;
     for (auto _ : state) {
         // Every run as the first after start-up, so each iteration does the same work.
         engine.random = RandomStreamStart();
         engine.poolCursor = 0;
-        result = RunAnimation(engine, settings, callbacks);
+        Run run(engine, settings);
+        while (run.Next())
+            run.WriteFrame();
+        result = run.Finish().result;
         benchmark::DoNotOptimize(result);
     }
     state.counters["steps"] = result.steps;

@@ -7,7 +7,7 @@
 // QT_QPA_PLATFORM=offscreen). The picture is all foreground but its
 // bottom-right pixel; the effect is weathering to the right, slider at 1.
 
-#include "app/QtHelpers.h"
+#include "app/HandlerGuard.h"
 #include "app/Unit1.h"
 
 #include <QAction>

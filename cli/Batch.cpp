@@ -43,7 +43,7 @@ CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest&
     std::vector<std::string> baseEntries(pictures.size());
     std::unordered_map<std::string, std::vector<std::size_t>> byBase;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        bases[i] = FrameBaseFor(pictures[i], request.out);
+        bases[i] = FrameBaseFor(pictures[i], request.out, request.outputs);
         baseEntries[i] = EntryOf(bases[i]);
         byBase[baseEntries[i]].push_back(i);
     }

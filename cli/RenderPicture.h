@@ -4,7 +4,7 @@
 #include "image/Analysis.h"
 #include "outputs/FrameOutputs.h"
 #include "platform/SameFile.h"
-#include "runloop/RunPicture.h"
+#include "runloop/Run.h"
 
 #include <functional>
 #include <optional>
@@ -22,7 +22,7 @@ struct RenderRequest {
     RunSettings settings;               // effect, parameter, rate, order; the base path is per picture
     std::optional<PixelPoint> bgPixel;  // --bg; else the picture's default background pixel
     std::string out;                    // --out: a base path, or a folder (see FramePlace)
-    OutputSet outputs;
+    OutputSet outputs = DefaultOutputs;
     AnimationOptions animation;    // --scale, --delay, --hold-last, --loop, --gif-alpha
     SheetSettings sheet;           // --frame-name, --sheet-data; the tag and title are per picture
     int run = 1;                   // --run: the runs before it write nothing
@@ -49,6 +49,10 @@ struct PictureOutcome {
 
 // The outcome of a picture that was not started, with `message` (exit 1).
 PictureOutcome Refused(const std::string& picture, std::string message);
+
+// Called before each frame is written, with its number (from 1) and its
+// first file's name.
+using FrameProgress = std::function<void(int frame, const std::string& name)>;
 
 // Loads `picture` into an engine of its own and renders it as a fresh
 // program start would: the same files, byte for byte. Never throws for a

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -25,16 +27,47 @@ int UsageError(const std::string& message)
     return ExitUsage;
 }
 
+// Standard output carries the results (the summaries, the JSON objects, the
+// help): a result that cannot be written is a failure, as a full disk under
+// `--json > report` is. The first fault's reason is kept for the message.
+class Output {
+public:
+    // Writes and flushes `text`; false once any write has failed.
+    bool Put(const std::string& text)
+    {
+        if (error_ != 0)
+            return false;
+        errno = 0;
+        std::cout << text << std::flush;
+        if (!std::cout)
+            error_ = errno != 0 ? errno : EIO;
+        return error_ == 0;
+    }
+
+    // `status`, or ExitFailure with a message when a write failed.
+    int Status(int status) const
+    {
+        if (error_ == 0)
+            return status;
+        Error(std::string("cannot write to standard output: ") + std::strerror(error_));
+        return status == ExitOk ? ExitFailure : status;
+    }
+
+private:
+    int error_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    Output out;
     CommandLine line;
     try {
         line = ParseCommandLine(argc, argv);
     } catch (const HelpOrVersion& answer) {
-        std::cout << answer.text;
-        return ExitOk;
+        out.Put(answer.text);
+        return out.Status(ExitOk);
     } catch (const UsageProblem& problem) {
         return UsageError(problem.what());
     }
@@ -53,11 +86,11 @@ int main(int argc, char** argv)
         // Every picture has its JSON line, a failed one too. The library's
         // escapes keep a line to printable ASCII, so it goes out as it is.
         if (line.json)
-            std::cout << outcome.json << '\n' << std::flush;
+            out.Put(outcome.json + '\n');
         if (outcome.status == ExitOk) {
             // The JSON object holds the note on older frames too.
             if (!line.json && !line.quiet) {
-                std::cout << PrintableText(outcome.summary) << '\n' << std::flush;
+                out.Put(PrintableText(outcome.summary) + '\n');
                 if (!outcome.note.empty())
                     Error(outcome.note);
             }
@@ -87,7 +120,7 @@ int main(int argc, char** argv)
     if (total == 1) {
         if (!plan.refusals.front().empty()) {
             report(0, Refused(line.pictures.front(), plan.refusals.front()));
-            return status;
+            return out.Status(status);
         }
         FrameProgress frames;
         if (progress)
@@ -95,7 +128,7 @@ int main(int argc, char** argv)
                 std::cerr << "\rwriting frame " << frame << ": " << PrintableText(name) << "\x1b[K" << std::flush;
             };
         report(0, RenderPicture(line.pictures.front(), line.request, frames));
-        return status;
+        return out.Status(status);
     }
 
     std::function<void(std::size_t)> done;
@@ -106,5 +139,5 @@ int main(int argc, char** argv)
     RenderBatch(line.pictures, line.request, plan, line.jobs, report, done);
     if (progress)
         std::cerr << "\r\x1b[K" << std::flush;
-    return status;
+    return out.Status(status);
 }

@@ -24,35 +24,29 @@ std::string NumberText(OutputKind kind, int number)
     return kind == OutputKind::Bmp ? HexText(static_cast<std::uint32_t>(number), 3) : DecimalDigits(number, 3);
 }
 
-// A frame number of either numbering: three hexadecimal digits up to 100
-// (256), or three decimal ones up to 256.
-bool RunCanNumber(std::string_view digits)
-{
-    int hex = 0;
-    int decimal = 0;
-    bool isDecimal = true;
-    for (const char c : digits) {
-        const bool isDigit = c >= '0' && c <= '9';
-        isDecimal = isDecimal && isDigit;
-        hex = hex * 16 + (isDigit ? c - '0' : c - 'A' + 10);
-        decimal = decimal * 10 + (isDigit ? c - '0' : 0);
-    }
-    return hex <= MaxSteps || (isDecimal && decimal <= MaxSteps);
-}
-
 }  // namespace
 
 std::string FrameBasePathOf(const std::string& picture)
 {
-    // Walk back over four characters; continuation bytes (10xxxxxx) belong to
-    // the character that starts before them.
-    std::size_t end = picture.size();
-    for (int dropped = 0; dropped < 4 && end > 0; ++dropped) {
-        --end;
-        while (end > 0 && (static_cast<unsigned char>(picture[end]) & 0xC0) == 0x80)
-            --end;
-    }
-    return picture.substr(0, end);
+    // The names the window has always loaded lose their last four
+    // characters, as they always have (".bmp" of "dir/.bmp" too).
+    const auto endsWith = [&](std::string_view ending) {
+        if (picture.size() < ending.size())
+            return false;
+        for (std::size_t i = 0; i < ending.size(); ++i) {
+            const char c = picture[picture.size() - ending.size() + i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != ending[i])
+                return false;
+        }
+        return true;
+    };
+    if (endsWith(".bmp") || endsWith(".png") || endsWith(".dib"))
+        return picture.substr(0, picture.size() - 4);
+    // Any other name loses the extension it has: from its last dot, unless
+    // that dot starts the file's name (a hidden file).
+    const std::size_t name = picture.size() - FileNameOf(picture).size();
+    const auto dot = picture.find_last_of('.');
+    return dot == std::string::npos || dot <= name ? picture : picture.substr(0, dot);
 }
 
 std::string PictureTitle(const std::string& picture)
@@ -79,12 +73,22 @@ bool OutIsFolder(const std::string& out)
     return ::stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string FrameBaseFor(const std::string& picture, const std::string& out)
+std::string FrameBaseFor(const std::string& picture, const std::string& out, const OutputSet& set)
 {
     if (out.empty())
         return FrameBasePathOf(picture);
     if (OutIsFolder(out))
         return out + (out.back() == '/' ? "" : "/") + FrameBasePathOf(FileNameOf(picture));
+    // "anim.gif" with a GIF asked for names the GIF: the base is "anim".
+    for (const OutputKindRow& row : OutputKinds)
+        if (!row.series && set[row.kind])
+            for (const char* suffix : row.suffixes) {
+                const std::string_view ending = suffix == nullptr ? std::string_view() : suffix;
+                if (!ending.empty() && out.size() > ending.size() &&
+                    out.compare(out.size() - ending.size(), ending.size(), ending) == 0 &&
+                    out[out.size() - ending.size() - 1] != '/')
+                    return out.substr(0, out.size() - ending.size());
+            }
     return out;
 }
 
@@ -121,7 +125,7 @@ std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const Ou
 {
     std::vector<std::string> names;
     for (const OutputKindRow& row : OutputKinds) {
-        if (!(set.*row.chosen))
+        if (!set[row.kind])
             continue;
         if (!row.series) {
             for (std::string& name : WholeRunFileNames(row.kind, basePath))
@@ -141,7 +145,7 @@ std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& s
     };
     std::vector<std::string> bases;
     for (const OutputKindRow& row : OutputKinds) {
-        if (!(set.*row.chosen))
+        if (!set[row.kind])
             continue;
         if (!row.series) {
             for (const char* suffix : row.suffixes)
@@ -170,27 +174,31 @@ std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& s
     return bases;
 }
 
-bool IsFrameFileName(const std::string& name, const std::string& stem, std::string& extension)
+bool IsSeriesFileName(const std::string& name, const std::string& stem, OutputKind kind)
 {
+    const std::string_view suffix = RowOf(kind).suffixes[0];
     const std::size_t digits = stem.size() + 1;
-    if (name.size() < digits + 5 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '_' ||
-        name[digits + 3] != '.')
+    if (name.size() != digits + 3 + suffix.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name[stem.size()] != '_' || name.compare(digits + 3, suffix.size(), suffix) != 0)
         return false;
-    for (std::size_t i = digits; i < digits + 3; ++i)
-        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'F')))
+    // The number in the series' own numbering (upper-case hexadecimal in
+    // the BMP series, decimal in the others), from 0 to 256.
+    const int base = kind == OutputKind::Bmp ? 16 : 10;
+    int number = 0;
+    for (std::size_t i = digits; i < digits + 3; ++i) {
+        const char c = name[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : base;
+        if (digit >= base)
             return false;
-    if (!RunCanNumber(std::string_view(name).substr(digits, 3)))
-        return false;
-    extension = name.substr(digits + 3);
-    return true;
+        number = number * base + digit;
+    }
+    return number <= MaxSteps;
 }
 
-std::vector<std::string> FrameFileNamesOfAnyRun(const std::string& stem, const std::string& extension)
+std::vector<std::string> SeriesFileNamesOfAnyRun(const std::string& stem, OutputKind kind)
 {
     std::vector<std::string> names;
-    for (int number = 0; number <= MaxSteps; ++number) {
-        names.push_back(stem + "_" + NumberText(OutputKind::Bmp, number) + extension);
-        names.push_back(stem + "_" + NumberText(OutputKind::Png, number) + extension);
-    }
+    for (int number = 0; number <= MaxSteps; ++number)
+        names.push_back(stem + "_" + NumberText(kind, number) + RowOf(kind).suffixes[0]);
     return names;
 }

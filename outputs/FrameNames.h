@@ -13,9 +13,11 @@ enum class FrameOrder { Ascending, Descending };
 
 // ---- The picture's name
 
-// The picture's name less its last four characters (UTF-8 characters, so a
-// multi-byte character is never cut); empty for a name of four or fewer.
-// The frames are named after it.
+// The picture's name less its extension: "face" for "face.bmp" and for
+// "face.jpeg", "slime" for "slime", ".hidden" for ".hidden" (a leading dot
+// starts no extension), "a" for "a.b". A name ending in .bmp, .png or .dib
+// (in any case) loses those four characters, as every name always did in
+// the window. The frames are named after it.
 std::string FrameBasePathOf(const std::string& picture);
 
 // The picture's file name less its folder and its extension ("face" for
@@ -28,8 +30,10 @@ std::string PictureExtension(const std::string& picture);
 bool OutIsFolder(const std::string& out);
 
 // The frame base path of `picture` under --out `out`: the picture's own
-// when `out` is empty; inside the folder when `out` names one; else `out`.
-std::string FrameBaseFor(const std::string& picture, const std::string& out);
+// when `out` is empty; inside the folder when `out` names one; else `out`,
+// less the ending of a whole-run file of `set` that it ends in, so that
+// "anim.gif" with a GIF in `set` names that GIF (base "anim").
+std::string FrameBaseFor(const std::string& picture, const std::string& out, const OutputSet& set = {});
 
 // ---- The names a run gives its files
 
@@ -65,12 +69,13 @@ std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& s
 
 // ---- Older frames
 
-// True when `name` (a file name without folder) is one a run of base `stem`
-// can give a frame in either numbering: "_", three digits of a number from 0
-// to 256 (upper-case hexadecimal or decimal), then an extension, which is
-// returned with its dot in `extension`.
-bool IsFrameFileName(const std::string& name, const std::string& stem, std::string& extension);
+// True when `name` (a file name without folder) is one that the series
+// `kind` (a series row of OutputKinds) of a run of base `stem` gives some
+// frame, in either order: "_", a number from 0 to 256 in three digits of
+// the series' own numbering (upper-case hexadecimal for BMP, decimal for
+// PNG), then the series' extension.
+bool IsSeriesFileName(const std::string& name, const std::string& stem, OutputKind kind);
 
-// Every file name a run of base `stem` can give a frame with `extension`, in
-// either numbering.
-std::vector<std::string> FrameFileNamesOfAnyRun(const std::string& stem, const std::string& extension);
+// Every file name that the series `kind` of a run of base `stem` can give a
+// frame.
+std::vector<std::string> SeriesFileNamesOfAnyRun(const std::string& stem, OutputKind kind);

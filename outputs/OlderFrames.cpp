@@ -35,19 +35,26 @@ std::vector<std::string> OlderFrames(const std::string& basePath, const std::vec
     const std::string folder = slash == std::string::npos ? std::string() : basePath.substr(0, slash + 1);
     const std::string stem = basePath.substr(folder.size());
 
-    std::set<std::string> extensions;
+    // The series this run wrote, in the order of OutputKinds.
+    std::vector<OutputKind> series;
     std::set<std::string> writtenNames;
     for (const WrittenFile& file : written) {
         if (file.path.compare(0, folder.size(), folder) != 0)
             continue;
         const std::string name = file.path.substr(folder.size());
         writtenNames.insert(name);
-        if (std::string extension; IsFrameFileName(name, stem, extension))
-            extensions.insert(extension);
+        for (const OutputKindRow& row : OutputKinds)
+            if (row.series && IsSeriesFileName(name, stem, row.kind) &&
+                std::find(series.begin(), series.end(), row.kind) == series.end())
+                series.push_back(row.kind);
     }
+    const auto ofAWrittenSeries = [&](const std::string& name) {
+        return std::any_of(series.begin(), series.end(),
+                           [&](OutputKind kind) { return IsSeriesFileName(name, stem, kind); });
+    };
 
     std::vector<std::string> older;
-    if (extensions.empty())
+    if (series.empty())
         return older;
     // A name of a frame file that this run did not write.
     const auto consider = [&](const std::string& name, bool isRegular) {
@@ -61,10 +68,8 @@ std::vector<std::string> OlderFrames(const std::string& basePath, const std::vec
         std::error_code error;
         for (fs::directory_iterator it(listed, error), end; !error && it != end; it.increment(error)) {
             const std::string name = it->path().filename().string();
-            std::string extension;
             std::error_code ignored;
-            if (IsFrameFileName(name, stem, extension) && extensions.count(extension) != 0 &&
-                writtenNames.count(name) == 0)
+            if (ofAWrittenSeries(name) && writtenNames.count(name) == 0)
                 consider(name, it->is_regular_file(ignored));
         }
         if (!error) {
@@ -74,10 +79,10 @@ std::vector<std::string> OlderFrames(const std::string& basePath, const std::vec
         older.clear();
     }
 
-    // Every name a run could have given a frame of this base, in either numbering.
+    // Every name a run could have given a frame of this base in these series.
     std::set<std::string> candidates;
-    for (const std::string& extension : extensions)
-        for (std::string& name : FrameFileNamesOfAnyRun(stem, extension))
+    for (const OutputKind kind : series)
+        for (std::string& name : SeriesFileNamesOfAnyRun(stem, kind))
             candidates.insert(std::move(name));
     for (const std::string& name : candidates) {
         std::error_code ignored;

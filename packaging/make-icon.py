@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Draws the program's icon: a pixel-art face dissolving to the right into
-fading particles. Writes ponyaran.svg and the same picture as a 256 px PNG.
-Run it by hand when the drawing changes; both files are kept in the tree."""
+fading particles. Writes ponyaran.svg, the same picture as a 256 px PNG, and
+that PNG scaled down to the sizes desktops look for (icons/ponyaran-N.png,
+nearest neighbour, so that the pixel art stays crisp). Run it by hand when
+the drawing changes; the files are kept in the tree."""
 import random
 from pathlib import Path
 
@@ -18,6 +20,8 @@ FACE = [
     "..####..",
 ]
 CELL, OX, OY = 17, 22, 60
+# The sizes of the hicolor theme's fixed-size folders below 256 px.
+SMALL_SIZES = (16, 22, 24, 32, 48, 64, 128)
 BACK, INK = (43, 45, 66), (242, 163, 58)
 
 
@@ -55,6 +59,9 @@ def main():
         ImageDraw.Draw(layer).rectangle((x, y, x + s - 1, y + s - 1), fill=INK + (round(255 * op),))
         img = Image.alpha_composite(img, layer)
     img.save(here / "ponyaran.png")
+    (here / "icons").mkdir(exist_ok=True)
+    for size in SMALL_SIZES:
+        img.resize((size, size), Image.NEAREST).save(here / "icons" / f"ponyaran-{size}.png")
 
 
 if __name__ == "__main__":

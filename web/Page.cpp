@@ -6,11 +6,12 @@
 // files under /outputs/ with the names the renderer gives them, and the page
 // reads them back for download. Every answer is one JSON text.
 #include "image/Analysis.h"
-#include "image/PictureFile.h"
+#include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
 #include "outputs/OutputKinds.h"
 #include "platform/PathParts.h"
-#include "runloop/RunPicture.h"
+#include "runloop/Run.h"
+#include "web/PageTable.h"
 #include "web/StoredZip.h"
 
 #include <emscripten/emscripten.h>
@@ -24,18 +25,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// The GIF alpha rules by name, in the order of GifAlpha; matte is over black.
-const char* const GifAlphaWords[] = {"dither", "threshold", "matte"};
-
-// The largest scale the page offers. With it the largest run (192 x 192,
-// every step a frame) still fits the module's memory bound.
-constexpr int PageMaxScale = 8;
-// The largest side of a picture that the page loads to show it; one that may
-// run is far smaller. Larger pictures are refused from their header.
-constexpr int PageMaxLoadSide = 2048;
-// The most bytes a picture file may hold in the page.
-constexpr std::uint64_t PageMaxFileBytes = std::uint64_t{16} << 20;
 
 // Where a run writes its files.
 const std::string OutputFolder = "/outputs/";
@@ -111,42 +100,23 @@ EM_JS(void, PageShowFrame, (const std::uint8_t* rgba, int width, int height), {
         new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height));
 });
 
+namespace {
+
+// Shows the engine's workBitmap on the page's canvas.
+void ShowCanvas(const Engine& engine)
+{
+    const std::vector<std::uint8_t> rgba = CanvasPixels(engine);
+    PageShowFrame(rgba.data(), engine.imageWidth, engine.imageHeight);
+}
+
+}  // namespace
+
 extern "C" {
 
 // The effect table, the limits and every range the page's controls use.
 EMSCRIPTEN_KEEPALIVE const char* PonyaranTable()
 {
-    Json effects = Json::array();
-    for (const EffectSetting& e : EffectSettings)
-        effects.push_back({{"caption", e.menuCaption},
-                           {"title", e.title},
-                           {"paramName", e.paramName},
-                           {"paramMin", e.paramMin},
-                           {"paramMax", e.paramMax},
-                           {"name", e.cliName},
-                           {"meaning", e.paramMeaning}});
-    Json outputs = Json::array();
-    for (const OutputKindRow& row : OutputKinds)
-        outputs.push_back({{"word", row.word}, {"caption", row.caption}, {"series", row.series}});
-    const RunSettings run;
-    const AnimationOptions animation;
-    return Answer(Json{
-        {"effects", effects},
-        {"outputs", outputs},
-        {"maxSide", MaxImageSide},
-        {"maxParticles", MaxForegroundPixels},
-        {"maxLoadSide", PageMaxLoadSide},
-        {"maxFileBytes", PageMaxFileBytes},
-        {"sampling", {{"min", MinSamplingRate}, {"max", MaxSamplingRate}, {"start", run.samplingPosition}}},
-        {"param", run.param},
-        {"effect", static_cast<int>(run.effect)},
-        {"scale", {{"min", AnimationOptions::MinScale}, {"max", PageMaxScale}, {"start", animation.scale}}},
-        {"delay",
-         {{"min", AnimationOptions::MinDelayMs}, {"max", AnimationOptions::MaxDelayMs}, {"start", animation.delayMs}}},
-        {"hold", {{"min", 0}, {"max", AnimationOptions::MaxHoldLastMs}, {"start", animation.holdLastMs}}},
-        {"loop", {{"min", 0}, {"max", AnimationOptions::MaxLoop}, {"start", animation.loop}}},
-        {"gifAlpha", GifAlphaWords},
-        {"gifAlphaStart", GifAlphaWords[static_cast<int>(animation.gifAlpha)]}});
+    return Answer(PageTable());
 }
 
 // Loads the picture at `path` as Load does, with the default background
@@ -155,15 +125,11 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranLoad(const char* path)
 {
     Page& page = ThePage();
     try {
-        LoadBounds bounds;
-        bounds.maxSide = PageMaxLoadSide;
-        bounds.maxFileBytes = PageMaxFileBytes;
-        // Neither bitmap changes unless both are complete: a bad file leaves the picture shown.
-        const PictureInfo info = LoadPicturePair(page.engine.workBitmap, page.engine.pristineBitmap, path, bounds);
-        page.engine.imageWidth = page.engine.workBitmap.Width();
-        page.engine.imageHeight = page.engine.workBitmap.Height();
+        // The engine changes only when the file is read whole: a bad file leaves the picture shown.
+        const LoadedPicture loaded = LoadPicture(page.engine, path, LoadBoundsOf(Program::Page));
         page.picture = path;
-        Choose(page, DefaultBackgroundPixel(page.engine.workBitmap, info));
+        page.chosen = loaded.background;
+        page.analysis = loaded.analysis;
         const std::vector<std::uint8_t> rgba = CanvasPixels(page.engine);
         PageShowFrame(rgba.data(), page.engine.imageWidth, page.engine.imageHeight);
         return Answer(AnalysisJson(page));
@@ -212,7 +178,7 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRun(const char* request)
         RunOutputs outputs;
         // Named as the renderer names them with --out /outputs/.
         outputs.basePath = FrameBaseFor(page.picture, OutputFolder);
-        outputs.set = {true, true, true, true, true};
+        outputs.set = OutputSet::All();
         AnimationOptions& a = outputs.animation;
         a.scale = r.at("scale").get<int>();
         a.delayMs = r.at("delay").get<int>();
@@ -230,12 +196,19 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRun(const char* request)
             a.holdLastMs > AnimationOptions::MaxHoldLastMs || a.loop < 0 || a.loop > AnimationOptions::MaxLoop)
             return Error("a setting lies outside its range");
 
-        RunCallbacks callbacks;
-        callbacks.showFrame = [&page] {
-            const std::vector<std::uint8_t> rgba = CanvasPixels(page.engine);
-            PageShowFrame(rgba.data(), page.engine.imageWidth, page.engine.imageHeight);
-        };
-        const RunReport report = RunPicture(page.engine, page.picture, settings, outputs, callbacks);
+        Run run(page.engine, page.picture, settings, outputs);
+        try {
+            while (run.Next()) {
+                ShowCanvas(page.engine);
+                run.WriteFrame();
+            }
+        } catch (...) {
+            // The picture is back, and shown, before the error is told.
+            ShowCanvas(page.engine);
+            throw;
+        }
+        ShowCanvas(page.engine);
+        const RunReport report = run.Finish();
 
         // The series go out as one zip each; the whole-run files as they are.
         Json files = Json::array();

@@ -3,7 +3,7 @@
 // Shared by the window tests: a QtTest main that brings up the application
 // as the program does, and small pictures written as BMP files.
 
-#include "app/QtHelpers.h"
+#include "app/HandlerGuard.h"
 #include "platform/Bitmap.h"
 
 #include <QApplication>

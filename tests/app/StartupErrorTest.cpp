@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 
+#include "app/OnScreenWait.h"
 #include "app/Unit1.h"
 
 #include <QMessageBox>

@@ -3,13 +3,15 @@
 
 #include "AppTestSupport.h"
 
+#include "app/BitmapToQt.h"
+#include "app/FileChooser.h"
 #include "app/Unit1.h"
 #include "effects/EffectSettings.h"
 #include "outputs/PngFile.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
 #include "platform/BaseLock.h"
-#include "runloop/RunLoop.h"
+#include "runloop/Run.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -702,15 +704,16 @@ private slots:
     void output_items_tick_on_their_own()
     {
         TForm1* f = form();
-        QVERIFY(f->OutputBmp->isChecked());
-        QVERIFY(!f->OutputPng->isChecked() && !f->OutputGif->isChecked() && !f->OutputSheet->isChecked());
-        f->OutputPng->trigger();
-        f->OutputBmp->trigger();
-        QVERIFY(f->OutputPng->isChecked());
-        QVERIFY(!f->OutputBmp->isChecked());
+        QVERIFY(f->OutputItem(OutputKind::Bmp)->isChecked());
+        QVERIFY(!f->OutputItem(OutputKind::Png)->isChecked() && !f->OutputItem(OutputKind::Gif)->isChecked() &&
+                !f->OutputItem(OutputKind::Sheet)->isChecked());
+        f->OutputItem(OutputKind::Png)->trigger();
+        f->OutputItem(OutputKind::Bmp)->trigger();
+        QVERIFY(f->OutputItem(OutputKind::Png)->isChecked());
+        QVERIFY(!f->OutputItem(OutputKind::Bmp)->isChecked());
         QVERIFY(f->N1->isChecked() && f->N3->isChecked());  // the radio groups keep their ticks
-        f->OutputPng->trigger();
-        QVERIFY(!f->OutputPng->isChecked());
+        f->OutputItem(OutputKind::Png)->trigger();
+        QVERIFY(!f->OutputItem(OutputKind::Png)->isChecked());
     }
 
     void run_writes_the_chosen_outputs()
@@ -720,8 +723,9 @@ private slots:
         TForm1* f = form();
         f->N6->trigger();
         f->TrackBar1->setValue(2);
-        f->OutputBmp->trigger();  // off
-        for (QAction* item : {f->OutputPng, f->OutputGif, f->OutputSheet})
+        f->OutputItem(OutputKind::Bmp)->trigger();  // off
+        for (QAction* item :
+             {f->OutputItem(OutputKind::Png), f->OutputItem(OutputKind::Gif), f->OutputItem(OutputKind::Sheet)})
             item->trigger();
         form()->frameTick = true;
         f->Run1->trigger();
@@ -764,6 +768,30 @@ private slots:
         QVERIFY(!FilesIn(dir.path()).contains(".held.lock"));
     }
 
+    void run_with_no_output_chosen_says_so_and_writes_nothing()
+    {
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "none.bmp"));
+        TForm1* f = form();
+        f->Timer1->setInterval(1);
+        f->OutputItem(OutputKind::Bmp)->trigger();  // off: nothing is chosen
+        int frames = 0;
+        QObject::connect(f, &TForm1::pictureShown, [&] { ++frames; });
+        f->Run1->trigger();
+        QCOMPARE(shown_,
+                 QStringList{"ぽにゃらん|Choose an output in the Output menu first: this run would write nothing."});
+        QCOMPARE(frames, 0);
+        QCOMPARE(FilesIn(dir.path()), QStringList{"none.bmp"});
+        QVERIFY(f->isEnabled());
+        QCOMPARE(WindowColor(f), ButtonFace());
+        // Any one output is enough.
+        f->OutputItem(OutputKind::Gif)->trigger();
+        f->Run1->trigger();
+        QCOMPARE(shown_.size(), 1);
+        QVERIFY(frames > 0);
+        QCOMPARE(FilesIn(dir.path()), (QStringList{"none.bmp", "none.gif"}));
+    }
+
     void scale_items_tick_one_and_enlarge_the_shared_outputs()
     {
         QTemporaryDir dir;
@@ -775,9 +803,9 @@ private slots:
         f4->trigger();
         QVERIFY(f4->isChecked());
         QVERIFY(!f1->isChecked());
-        QVERIFY(form()->OutputBmp->isChecked());  // the output items keep their ticks
-        form()->OutputPng->trigger();
-        form()->OutputWebp->trigger();
+        QVERIFY(form()->OutputItem(OutputKind::Bmp)->isChecked());  // the output items keep their ticks
+        form()->OutputItem(OutputKind::Png)->trigger();
+        form()->OutputItem(OutputKind::Webp)->trigger();
         form()->frameTick = true;
         form()->Run1->trigger();
         const QImage bmp(dir.filePath("big_000.bmp"));
@@ -957,10 +985,15 @@ private slots:
         settings.param = param;
         settings.samplingPosition = sampling;
         settings.order = order == "N3" ? FrameOrder::Ascending : FrameOrder::Descending;
-        RunCallbacks direct;
-        direct.showFrame = [] {};
-        direct.writeFrame = [&](int frame) { fresh.workBitmap.SaveToFile(FrameFileName(base, frame, settings.order)); };
-        const RunResult result = RunAnimation(fresh, settings, direct);
+        RunResult result;
+        {
+            Run direct(fresh, settings);
+            while (direct.Next()) {
+                fresh.workBitmap.SaveToFile(FrameFileName(base, direct.Frames(), settings.order));
+                direct.WriteFrame();
+            }
+            result = direct.Finish().result;
+        }
 
         QStringList windowFiles = FilesIn(windowDir.path());
         windowFiles.removeAll("run.bmp");

@@ -7,7 +7,7 @@
 #include "particles/Particle.h"
 #include "particles/Random.h"
 #include "platform/BaseLock.h"
-#include "runloop/RunLoop.h"
+#include "runloop/Run.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
 
@@ -266,37 +266,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_effect",
                 {Pic, "-e", "melt"},
                 2,
-                "--effect: melt not in {weather-right,weather-left,antlion,burst}"},
-        BadCase{"param_not_a_number", {Pic, "-p", "two"}, 2, "--param"},
-        BadCase{"weathering_param_0", {Pic, "-p", "0"}, 2, "--param 0 is outside 1-8"},
+                "--effect: melt is not one of weather-right, weather-left, antlion or burst\n"},
+        BadCase{"param_not_a_number", {Pic, "-p", "two"}, 2, "--param: wants a whole number, not 'two'"},
+        BadCase{"weathering_param_0", {Pic, "-p", "0"}, 2, "--param: 0 is outside 1-8, the range of weather-right"},
         BadCase{"weathering_param_9", {Pic, "--effect", "weather-left", "--param", "9"}, 2, "outside 1-8"},
         BadCase{"antlion_param_17", {Pic, "-e", "antlion", "-p", "17"}, 2, "outside 1-16"},
         BadCase{"burst_param_4", {Pic, "-e", "burst", "-p", "4"}, 2, "outside 1-3"},
-        BadCase{"rate_0", {Pic, "-r", "0"}, 2, "--rate: Value 0 not in range 1 to 4"},
-        BadCase{"rate_5", {Pic, "--rate", "5"}, 2, "--rate: Value 5 not in range 1 to 4"},
-        BadCase{"order_unknown", {Pic, "--order", "up"}, 2, "--order: up not in {asc,desc}"},
-        BadCase{"bg_one_number", {Pic, "--bg", "3"}, 2, "--bg wants X,Y"},
+        BadCase{"rate_0", {Pic, "-r", "0"}, 2, "--rate: 0 is outside 1-4"},
+        BadCase{"rate_5", {Pic, "--rate", "5"}, 2, "--rate: 5 is outside 1-4"},
+        BadCase{"order_unknown", {Pic, "--order", "up"}, 2, "--order: up is not asc or desc"},
+        BadCase{"bg_one_number", {Pic, "--bg", "3"}, 2, "--bg: wants X,Y"},
         BadCase{"bg_past_the_right_edge", {Pic, "--bg", "40,0"}, 2, "--bg 40,0 lies outside the 40x30 picture"},
         BadCase{"bg_past_the_bottom", {Pic, "--bg", "0,30"}, 2, "outside the 40x30 picture"},
         BadCase{"bg_negative", {Pic, "--bg", "-1,5"}, 2, "outside the 40x30 picture"},
-        BadCase{"unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "--format: jpg not in {bmp,png,gif,webp,sheet}"},
-        BadCase{"scale_17", {Pic, "--scale", "17"}, 2, "--scale: Value 17 not in range 1 to 16"},
-        BadCase{"delay_under_10", {Pic, "--delay", "5"}, 2, "--delay: Value 5 not in range 10 to 60000"},
-        BadCase{"loop_negative", {Pic, "--loop", "-1"}, 2, "--loop: Value -1 not in range 0 to 65535"},
+        BadCase{
+            "unknown_format", {Pic, "-f", "bmp,jpg"}, 2, "--format: jpg is not one of bmp, png, gif, webp or sheet\n"},
+        BadCase{"scale_17", {Pic, "--scale", "17"}, 2, "--scale: 17 is outside 1-16"},
+        BadCase{"delay_under_10", {Pic, "--delay", "5"}, 2, "--delay: 5 is outside 10-60000"},
+        BadCase{"loop_negative", {Pic, "--loop", "-1"}, 2, "--loop: -1 is outside 0-65535"},
         BadCase{"matte_five_digits",
                 {Pic, "--gif-alpha", "matte:12345"},
                 2,
                 "--gif-alpha: wants dither, threshold or matte:RRGGBB, not 'matte:12345'"},
         BadCase{"matte_not_hex", {Pic, "--gif-alpha", "matte:12345G"}, 2, "not 'matte:12345G'"},
-        BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: Value 0 not in range 1 to 100000"},
+        BadCase{"run_0", {Pic, "--run", "0"}, 2, "--run: 0 is outside 1-100000"},
         BadCase{"frame_name_without_frame", {Pic, "--frame-name", "{title}"}, 2, "--frame-name: lacks {frame}"},
         BadCase{"frame_name_unknown_placeholder",
                 {Pic, "--frame-name", "{frame}{index}"},
                 2,
                 "--frame-name: has a brace that is not part of"},
-        BadCase{"sheet_data_unknown", {Pic, "--sheet-data", "list"}, 2, "--sheet-data: list not in {hash,array}"},
+        BadCase{"sheet_data_unknown", {Pic, "--sheet-data", "list"}, 2, "--sheet-data: list is not hash or array"},
         BadCase{"json_and_quiet", {Pic, "--json", "-q"}, 2, "--quiet excludes --json"},
         BadCase{"missing_picture", {"{dir}/nothing.bmp"}, 1, "nothing.bmp: cannot open the file: No such file"},
+        // A mistyped option or value gets the nearest one.
+        BadCase{"option_with_swapped_letters",
+                {Pic, "--sacle", "4"},
+                2,
+                "--sacle is not an option; did you mean --scale?\n"},
+        BadCase{
+            "option_with_a_value_joined", {Pic, "--sacle=4"}, 2, "--sacle=4 is not an option; did you mean --scale?"},
+        BadCase{"long_option_with_one_dash", {Pic, "-scale", "4"}, 2, "-scale is not an option; did you mean --scale?"},
+        BadCase{"option_with_a_letter_missing", {Pic, "--frame-nam", "x"}, 2, "did you mean --frame-name?"},
+        BadCase{"effect_with_swapped_letters",
+                {Pic, "-e", "brust"},
+                2,
+                "--effect: brust is not one of weather-right, weather-left, antlion or burst; did you mean burst?"},
+        BadCase{"format_with_swapped_letters", {Pic, "-f", "bmp,gfi"}, 2, "or sheet; did you mean gif?"},
+        BadCase{"scale_not_a_number", {Pic, "--scale", "x"}, 2, "--scale: wants a whole number from 1 to 16, not 'x'"},
         BadCase{"dash_picture", {"-dash.bmp"}, 2, "-dash.bmp is not an option; for a picture whose name starts"},
         BadCase{"dash_picture_beside_another", {Pic, "-dash.bmp"}, 2, "write -- before it or ./-dash.bmp"},
         BadCase{"dash_picture_after_double_dash", {"--", "{dir}/-dash.bmp"}, 1, "/-dash.bmp: cannot open the file"},
@@ -309,12 +325,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"utf8_name_kept", {"{dir}/\xe9\xa1\x94.bmp"}, 1, "/\xe9\xa1\x94.bmp: cannot open the file"},
         BadCase{"picture_is_a_folder", {"{dir}"}, 1, "ponyaran-render-test-"},
         BadCase{"corpus_short_file",
-                {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
+                {std::string(PONYARAN_TEST_DATA) + "/bmpsuite/b/shortfile.bmp", "-o", "{dir}/x"},
                 1,
                 "shortfile.bmp: the file ends inside the pixel data"},
         // Its header claims 3000000 x 2000000 pixels: too large, from the header alone.
         BadCase{"corpus_really_big",
-                {std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
+                {std::string(PONYARAN_TEST_DATA) + "/bmpsuite/b/reallybig.bmp", "-o", "{dir}/x"},
                 3,
                 "reallybig.bmp: may not run: it is 3000000x2000000 pixels, larger than 192x192"}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -408,7 +424,20 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& dir) {
                         return SparseFile(dir / "notes.bmp", {'n', 'o', 't', 'e', 's'}, off_t{300} << 20).string();
                     },
-                    1, "not a valid BMP file: the file does not start with the BMP signature \"BM\""},
+                    1,
+                    "not a BMP or PNG picture: the file starts with neither the BMP signature \"BM\" nor the PNG one"},
+        // A file of another kind is named for what it is.
+        HostileCase{"text_named_png",
+                    [](const fs::path& dir) {
+                        return SparseFile(dir / "notes.png", {'n', 'o', 't', 'e', 's', '\n'}, 6).string();
+                    },
+                    1, "a text file, not a BMP or PNG picture"},
+        HostileCase{"jpeg",
+                    [](const fs::path& dir) {
+                        return SparseFile(dir / "face.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}, 4096)
+                            .string();
+                    },
+                    1, "a JPEG picture; ponyaran reads BMP and PNG pictures"},
         HostileCase{"small_picture_in_a_huge_file",
                     [](const fs::path& dir) {
                         return SparseFile(dir / "padded.bmp", BmpHead(10, 10), off_t{300} << 20).string();
@@ -566,13 +595,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "; {dir}/face_000.bmp .. {dir}/face_002.bmp stay; {dir}/face.gif was not written",
                     3},
         PartialCase{"gif_alone", {"gif"}, "face.gif", "; no file was written", 0},
-        PartialCase{"gif_before_the_sheet",
-                    {"gif", "sheet"},
-                    "face.gif",
-                    "; no file was written; {dir}/face_sheet.png and {dir}/face_sheet.json were not written",
-                    0},
+        // Nothing written says it all.
+        PartialCase{"gif_before_the_sheet", {"gif", "sheet"}, "face.gif", "; no file was written", 0},
+        PartialCase{"sheet_alone", {"sheet"}, "face_sheet.png", "; no file was written", 0},
         PartialCase{"sheet_data_after_its_picture", {"sheet"}, "face_sheet.json", "; {dir}/face_sheet.png stays", 1}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// A run that fails over the frames of a longer earlier run names those that
+// remain among its own, as a finished run does: the series is mixed.
+TEST_F(Render, a_failed_run_names_the_frames_of_a_longer_earlier_run_that_remain)
+{
+    Sprite("face.bmp");
+    for (int frame = 4; frame < 256; ++frame)
+        std::ofstream(dir / FrameFileName("face", frame, FrameOrder::Ascending)) << "older";
+    for (int frame = 4; frame < 9; ++frame)
+        std::ofstream(dir / PngFrameFileName("face", frame, FrameOrder::Ascending)) << "older";
+    fs::create_directory(dir / "face_003.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,png,gif"});
+    EXPECT_EQ(o.status, 1);
+    const std::string d = dir.string() + "/";
+    EXPECT_EQ(o.err, "ponyaran-render: " + d +
+                         "face_003.bmp: cannot write the file: Is a directory (a folder of that name is in the way); " +
+                         d + "face_000.bmp .. " + d + "face_002.bmp and " + d + "face_000.png .. " + d +
+                         "face_002.png stay, and 257 older frames of an earlier run remain beside them: " + d +
+                         "face_004.bmp … " + d + "face_0FF.bmp, " + d + "face_004.png … " + d + "face_008.png; " + d +
+                         "face.gif was not written\n");
+}
 
 TEST_F(Render, a_missing_output_folder_gives_the_systems_reason)
 {
@@ -633,9 +681,9 @@ TEST_P(BasePath, names_the_frames)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BasePath,
     ::testing::Values(BaseCase{"drops_the_extension", "face.bmp", {}, "face_000.bmp"},
-                      BaseCase{"drops_four_characters_whatever_they_are", "face.dib", {}, "face_000.bmp"},
-                      BaseCase{"drops_four_characters_of_a_short_extension", "sprite.bm", {}, "sprit_000.bmp"},
-                      BaseCase{"drops_characters_not_bytes", "ぽにゃらん", {}, "ぽ_000.bmp"},
+                      BaseCase{"drops_the_dib_extension", "face.dib", {}, "face_000.bmp"},
+                      BaseCase{"drops_a_short_extension", "sprite.bm", {}, "sprite_000.bmp"},
+                      BaseCase{"keeps_a_name_without_extension", "ぽにゃらん", {}, "ぽにゃらん_000.bmp"},
                       BaseCase{"out_overrides", "face.bmp", {"-o", "{dir}/anim"}, "anim_000.bmp"},
                       BaseCase{"descending_starts_at_100", "face.bmp", {"--order", "desc"}, "face_100.bmp"}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -680,15 +728,16 @@ std::map<std::string, std::vector<std::uint8_t>> FramesInProcess(const fs::path&
     engine->bgColor = bgX < 0 ? engine->workBitmap.Canvas().Pixels(engine->imageWidth - 1, engine->imageHeight - 1)
                               : engine->workBitmap.Canvas().Pixels(bgX, bgY);
     std::map<std::string, std::vector<std::uint8_t>> frames;
-    RunCallbacks callbacks;
-    callbacks.showFrame = [] {};
-    callbacks.writeFrame = [](int) {};
-    for (int run = 0; run < earlier; ++run)
-        RunAnimation(*engine, settings, callbacks);
-    callbacks.writeFrame = [&](int frame) {
-        frames[FrameFileName(base, frame, settings.order)] = engine->workBitmap.SaveToMemory();
-    };
-    RunAnimation(*engine, settings, callbacks);
+    for (int run = 0; run < earlier; ++run) {
+        Run quiet(*engine, settings);
+        while (quiet.Next()) {
+        }
+    }
+    Run run(*engine, settings);
+    while (run.Next()) {
+        frames[FrameFileName(base, run.Frames(), settings.order)] = engine->workBitmap.SaveToMemory();
+        run.WriteFrame();
+    }
     return frames;
 }
 
@@ -816,7 +865,7 @@ TEST_P(Golden, complete_run_gives_the_pinned_frames)
         break;
     case GoldenPicture::CorpusPal1:
         picture = dir / "face.bmp";
-        fs::copy_file(std::string(PONYARAN_SHARED_DIR) + "/bmpsuite/g/pal1.bmp", picture);
+        fs::copy_file(std::string(PONYARAN_TEST_DATA) + "/bmpsuite/g/pal1.bmp", picture);
         break;
     }
     std::vector<std::string> args{picture.string(), "-q"};
@@ -876,6 +925,11 @@ TEST_F(Render, help_and_version_exit_0)
     // The ranges come from the effect table.
     for (const char* range : {"weather-right 1-8", "antlion 1-16", "burst 1-3"})
         EXPECT_NE(help.out.find(range), std::string::npos) << range;
+    // Each option with the name of its value alone, and examples.
+    EXPECT_NE(help.out.find("\n  -r,--rate N  "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\nexamples:\n  ponyaran-render face.bmp\n"), std::string::npos) << help.out;
+    for (const char* clutter : {"Excludes", "INT", "TEXT", "REQUIRED", "=["})
+        EXPECT_EQ(help.out.find(clutter), std::string::npos) << clutter;
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "ponyaran-render " PONYARAN_VERSION "\n");
@@ -1300,7 +1354,8 @@ TEST_F(Render, ffmpeg_reads_every_png_frame_through_a_03d_pattern)
 
 // The README's video recipes, run as a user copies them: each makes an H.264
 // 4:2:0 video of every frame, and the descending series plays as written,
-// so every recipe gives the same video.
+// so every recipe gives the same video, also when they run one after another
+// in one folder (where the frames of the run before are still lying).
 TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
 {
     if (!HasProgram("ffmpeg") || !HasProgram("ffprobe"))
@@ -1339,11 +1394,26 @@ TEST_F(Render, the_readmes_video_recipes_make_one_video_any_player_shows)
             firstFrames = md5;
         EXPECT_EQ(md5, firstFrames) << recipes[i];
     }
+    const fs::path together = dir / "together";
+    fs::create_directory(together);
+    Sprite("together/face.bmp", 48, 40);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& recipe : recipes) {
+            const auto [status, out] =
+                Shell("cd '" + together.string() + "' && PATH='" + program + "':$PATH; (" + recipe + ") </dev/null");
+            ASSERT_EQ(status, 0) << recipe << "\n" << out;
+            const auto [decoded, md5] = Shell("ffmpeg -nostdin -v error -i '" + (together / "face.mp4").string() +
+                                              "' -f framemd5 - | grep -v '^#' | cut -d, -f6");
+            ASSERT_EQ(decoded, 0) << md5;
+            EXPECT_EQ(md5, firstFrames) << "after the recipes before it in one folder: " << recipe;
+        }
+    }
 }
 
 // A folder as a longer run and its neighbours leave it: the frames of a
-// longer run in both numberings (old PNG frames were numbered in hex), and
-// files that are no older frames of this base.
+// longer run, each series in its own numbering, and files that are no older
+// frames of this base: a PNG name in hexadecimal, a BMP name whose digits
+// read as a frame number only in decimal.
 class OlderFrames : public Render {
 protected:
     void SetUp() override
@@ -1351,12 +1421,13 @@ protected:
         Render::SetUp();
         // The picture shares the base that -o gives.
         Sprite("face.bmp");
-        for (const char* name : {"face_0F0.bmp", "face_0FF.bmp", "face_0A0.png", "face_200.png"})
+        for (const char* name : {"face_0F0.bmp", "face_0FF.bmp", "face_160.png", "face_200.png"})
             std::ofstream(dir / name) << "older";
         // Numbers past 256 are no frames of a run: "FFF", "257".
-        kept = {"face.bmp",          "face_01G.bmp", "face_0f0.bmp", "face_0001.bmp",    "face_FFF.bmp",
-                "face_257.png",      "face_020.txt", "face_030.gif", "face_big_000.bmp", "other_0F0.bmp",
-                "face_0F1.bmp.part", "face.gif",     "notes.txt"};
+        kept = {"face.bmp",         "face_01G.bmp",  "face_0f0.bmp",      "face_0001.bmp",
+                "face_FFF.bmp",     "face_257.png",  "face_020.txt",      "face_030.gif",
+                "face_big_000.bmp", "other_0F0.bmp", "face_0F1.bmp.part", "face.gif",
+                "notes.txt",        "face_0A0.png",  "face_0AB.png",      "face_199.bmp"};
         for (const std::string& name : kept)
             if (name != "face.bmp")
                 std::ofstream(dir / name) << "keep";
@@ -1365,7 +1436,7 @@ protected:
     }
 
     // The older frames: the run of this picture writes fewer than 160 frames.
-    const std::vector<std::string> older{"face_0A0.png", "face_0F0.bmp", "face_0FF.bmp", "face_200.png"};
+    const std::vector<std::string> older{"face_0F0.bmp", "face_0FF.bmp", "face_160.png", "face_200.png"};
     std::vector<std::string> kept;
 };
 
@@ -1375,7 +1446,7 @@ TEST_F(OlderFrames, are_named_in_one_line_and_kept)
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string d = dir.string() + "/";
     EXPECT_EQ(o.err, "ponyaran-render: 4 older frames remain: " + d + "face_0F0.bmp … " + d + "face_0FF.bmp, " + d +
-                         "face_0A0.png … " + d + "face_200.png; --clean removes them\n");
+                         "face_160.png … " + d + "face_200.png; --clean removes them\n");
     for (const std::string& name : older)
         EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
@@ -1988,6 +2059,62 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"format_twice", {"-f", "gif", A, "-f", "webp", B}, {"a.gif", "a.webp", "b.gif", "b.webp"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// The base of a picture's files: its name less the extension it has, or the
+// -o that names a whole-run file asked for.
+struct FileNameCase {
+    const char* name;
+    const char* picture;
+    std::vector<std::string> args;
+    std::vector<std::string> written;  // besides the picture
+};
+
+class FilesNamed
+    : public Render
+    , public ::testing::WithParamInterface<FileNameCase> {};
+
+TEST_P(FilesNamed, after_the_picture_less_its_extension_or_as_out_names_them)
+{
+    const FileNameCase& c = GetParam();
+    Sprite(c.picture, 20, 16);
+    std::vector<std::string> args{"{dir}/" + std::string(c.picture)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> expected{c.picture};
+    expected.insert(expected.end(), c.written.begin(), c.written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilesNamed,
+    ::testing::Values(FileNameCase{"no_extension", "slime", {"-f", "gif"}, {"slime.gif"}},
+                      FileNameCase{"short_extension", "a.b", {"-f", "gif"}, {"a.gif"}},
+                      FileNameCase{"long_extension", "face.jpeg", {"-f", "gif,webp"}, {"face.gif", "face.webp"}},
+                      FileNameCase{"two_dots", "x.tar.gz", {"-f", "gif"}, {"x.tar.gif"}},
+                      FileNameCase{"hidden_file", ".hidden", {"-f", "gif"}, {".hidden.gif"}},
+                      // The names the window has always loaded lose their last four characters.
+                      FileNameCase{"upper_case_bmp", "FACE.BMP", {"-f", "gif"}, {"FACE.gif"}},
+                      FileNameCase{"dib", "face.dib", {"-f", "gif"}, {"face.gif"}},
+                      FileNameCase{"a_name_that_is_all_extension", ".png", {"-f", "gif"}, {".gif"}},
+                      // An -o with the ending of a chosen whole-run file names that file.
+                      FileNameCase{
+                          "out_names_the_gif", "face.bmp", {"-o", "{dir}/anim.gif", "-f", "gif"}, {"anim.gif"}},
+                      FileNameCase{"out_names_the_gif_beside_the_webp",
+                                   "face.bmp",
+                                   {"-o", "{dir}/anim.gif", "-f", "gif,webp"},
+                                   {"anim.gif", "anim.webp"}},
+                      FileNameCase{"out_names_the_sheet_data",
+                                   "face.bmp",
+                                   {"-o", "{dir}/anim_sheet.json", "-f", "sheet"},
+                                   {"anim_sheet.json", "anim_sheet.png"}},
+                      // An ending of a file that is not asked for is part of the base.
+                      FileNameCase{"out_ending_in_an_output_not_chosen",
+                                   "face.bmp",
+                                   {"-o", "{dir}/anim.gif", "-f", "webp"},
+                                   {"anim.gif.webp"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
 // The help is made from the tables: every output kind, and the limits.
 TEST_F(Render, help_names_every_output_kind_and_the_limits)
 {
@@ -2014,14 +2141,13 @@ TEST_F(Render, help_names_every_output_kind_and_the_limits)
     EXPECT_NE(o.out.find("sampling slider position: " + std::to_string(MaxSamplingRate) + " writes every drawn step"),
               std::string::npos)
         << o.out;
-    EXPECT_NE(o.out.find("-r,--rate INT:INT in [" + std::to_string(MinSamplingRate) + " - " +
-                         std::to_string(MaxSamplingRate) + "]=" + std::to_string(DefaultSamplingRate)),
+    EXPECT_NE(o.out.find("(" + std::to_string(MinSamplingRate) + "-" + std::to_string(MaxSamplingRate) + ", default " +
+                         std::to_string(DefaultSamplingRate) + ")\n"),
               std::string::npos)
         << o.out;
     const Outcome low = Run({"{dir}/a.bmp", "-r", std::to_string(MinSamplingRate - 1)});
-    EXPECT_NE(
-        low.err.find("not in range " + std::to_string(MinSamplingRate) + " to " + std::to_string(MaxSamplingRate)),
-        std::string::npos)
+    EXPECT_NE(low.err.find("is outside " + std::to_string(MinSamplingRate) + "-" + std::to_string(MaxSamplingRate)),
+              std::string::npos)
         << low.err;
 }
 

@@ -47,7 +47,8 @@ struct Start {
     // test's folder: the checkout may lie below a folder that only its owner
     // may enter (root's home, a mktemp -d folder).
     bool ordinaryUser = false;
-    const char* tracer = nullptr;  // a program that runs it, strace for one
+    const char* tracer = nullptr;   // a program that runs it, strace for one
+    const char* out = "/dev/null";  // its standard output
 };
 
 class WriteFault : public ::testing::Test {
@@ -70,8 +71,9 @@ protected:
             const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (err < 0 || ::dup2(err, 2) < 0)
                 ::_exit(126);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
+            const int out = ::open(start.out, O_WRONLY);
+            if (out < 0 || ::dup2(out, 1) < 0)
+                ::_exit(126);
             if (start.ordinaryUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(125);
             if (start.tracer != nullptr) {
@@ -257,6 +259,44 @@ TEST_F(WriteFault, a_read_only_folder_is_named_in_the_message)
                   " cannot be written (the new file is made there first): Permission denied; no file was written\n");
     EXPECT_EQ(ReadText(frame), "old");
 }
+
+// A result that cannot be written to standard output (a full disk under
+// `--json > report`) is a failure with the system's reason; the frames are
+// written all the same. Nothing to write is no failure.
+struct StdoutCase {
+    const char* name;
+    std::vector<std::string> args;  // after the picture, or alone without it
+    bool picture;
+    int status;
+};
+
+class FullStdout
+    : public WriteFault
+    , public ::testing::WithParamInterface<StdoutCase> {};
+
+TEST_P(FullStdout, fails_with_the_reason_when_something_was_to_be_written)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    const StdoutCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    if (c.picture)
+        args.insert(args.begin(), SmallPicture(dir).string());
+    const Outcome o = Run(args, {false, nullptr, "/dev/full"});
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.err,
+              c.status == 0 ? "" : "ponyaran-render: cannot write to standard output: No space left on device\n");
+    if (c.picture) {
+        EXPECT_FALSE(Frames(dir).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullStdout,
+                         ::testing::Values(StdoutCase{"json_report", {"--json"}, true, 1},
+                                           StdoutCase{"summary", {}, true, 1}, StdoutCase{"help", {"--help"}, false, 1},
+                                           StdoutCase{"version", {"--version"}, false, 1},
+                                           StdoutCase{"quiet", {"-q"}, true, 0}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // The system calls named in an strace log ("PID name(arguments) = result").
 std::vector<std::string> SyncCalls(const std::string& trace)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -285,8 +286,20 @@ struct HeaderCase {
     const char* name;
     std::function<std::vector<std::uint8_t>()> bytes;
     PictureHeader header;  // or, when `error` is set, a part of the message
-    const char* error;
+    std::optional<std::string> error;
 };
+
+// The bytes of a literal, its zero bytes included.
+template <std::size_t N>
+std::vector<std::uint8_t> Bytes(const char (&literal)[N])
+{
+    return {literal, literal + N - 1};
+}
+
+const std::string Reads = "ponyaran reads BMP and PNG pictures";
+const std::string Text = "a text file, not a BMP or PNG picture";
+const std::string Neither =
+    "not a BMP or PNG picture: the file starts with neither the BMP signature \"BM\" nor the PNG one";
 
 std::vector<std::uint8_t> BmpOf(int width, int height)
 {
@@ -303,7 +316,7 @@ TEST_P(PictureHeaderRead, gives_the_kind_and_size_or_the_fault)
     std::vector<std::uint8_t> bytes = c.bytes();
     if (bytes.size() > PictureHeadBytes)
         bytes.resize(PictureHeadBytes);
-    if (c.error == nullptr) {
+    if (!c.error) {
         const PictureHeader h = ReadPictureHeader(bytes.data(), bytes.size(), "head");
         EXPECT_EQ(h.isPng, c.header.isPng);
         EXPECT_EQ(h.width, c.header.width);
@@ -314,22 +327,26 @@ TEST_P(PictureHeaderRead, gives_the_kind_and_size_or_the_fault)
         ReadPictureHeader(bytes.data(), bytes.size(), "head");
         FAIL() << "no fault found";
     } catch (const Exception& e) {
-        EXPECT_NE(std::string(e.what()).find(std::string("head: ") + c.error), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("head: " + *c.error), std::string::npos) << e.what();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PictureHeaderRead,
     ::testing::Values(
-        HeaderCase{"bmp", [] { return BmpOf(300, 7); }, {false, 300, 7}, nullptr},
-        HeaderCase{"png", [] { return FileBytes(Fixture("pal.png")); }, {true, 4, 3}, nullptr},
-        HeaderCase{"png_bomb", [] { return FileBytes(Hostile("png_bomb.png")); }, {true, 8192, 8192}, nullptr},
-        HeaderCase{"rle8_bomb", [] { return FileBytes(Hostile("rle8_bomb.bmp")); }, {false, 8192, 8192}, nullptr},
+        HeaderCase{"bmp", [] { return BmpOf(300, 7); }, {false, 300, 7}, std::nullopt},
+        HeaderCase{"png", [] { return FileBytes(Fixture("pal.png")); }, {true, 4, 3}, std::nullopt},
+        HeaderCase{"png_bomb", [] { return FileBytes(Hostile("png_bomb.png")); }, {true, 8192, 8192}, std::nullopt},
+        HeaderCase{"rle8_bomb", [] { return FileBytes(Hostile("rle8_bomb.bmp")); }, {false, 8192, 8192}, std::nullopt},
         // Sizes over the decoder caps are given as the headers claim them.
-        HeaderCase{
-            "bmp_over_the_caps", [] { return FileBytes(Hostile("bmp_60000.bmp")); }, {false, 60000, 60000}, nullptr},
-        HeaderCase{
-            "png_over_the_caps", [] { return FileBytes(Hostile("png_40000_wide.png")); }, {true, 40000, 1}, nullptr},
+        HeaderCase{"bmp_over_the_caps",
+                   [] { return FileBytes(Hostile("bmp_60000.bmp")); },
+                   {false, 60000, 60000},
+                   std::nullopt},
+        HeaderCase{"png_over_the_caps",
+                   [] { return FileBytes(Hostile("png_40000_wide.png")); },
+                   {true, 40000, 1},
+                   std::nullopt},
         HeaderCase{"bmp_cut_in_its_info_header",
                    [] {
                        std::vector<std::uint8_t> b = BmpOf(3, 3);
@@ -362,10 +379,30 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {},
                    "the file ends inside the PNG header"},
-        HeaderCase{"neither",
-                   [] { return std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}; },
+        // A file of another kind is named for what it is.
+        HeaderCase{"gif", [] { return Bytes("GIF89a\x01\0\x01\0"); }, {}, "a GIF picture; " + Reads},
+        HeaderCase{"jpeg", [] { return Bytes("\xFF\xD8\xFF\xE0\0\x10JFIF"); }, {}, "a JPEG picture; " + Reads},
+        HeaderCase{"webp", [] { return Bytes("RIFF\x1A\0\0\0WEBPVP8L"); }, {}, "a WebP picture; " + Reads},
+        HeaderCase{"tiff_big_endian", [] { return Bytes("MM\0*\0\0\0\x08"); }, {}, "a TIFF picture; " + Reads},
+        HeaderCase{"qoi", [] { return Bytes("qoif\0\0\0\x04"); }, {}, "a QOI picture; " + Reads},
+        HeaderCase{"ico", [] { return Bytes("\0\0\1\0\1\0\x10\x10"); }, {}, "an ICO icon; " + Reads},
+        HeaderCase{"pdf", [] { return Bytes("%PDF-1.7\n"); }, {}, "a PDF document; " + Reads},
+        HeaderCase{"zip", [] { return Bytes("PK\3\4\x14\0"); }, {}, "a ZIP archive; " + Reads},
+        HeaderCase{
+            "svg", [] { return Bytes("<?xml version=\"1.0\"?>\n<svg width=\"4\">"); }, {}, "an SVG drawing; " + Reads},
+        HeaderCase{"text", [] { return Bytes("hello, world\n"); }, {}, Text},
+        HeaderCase{"utf8_text", [] { return Bytes("\xE3\x81\xBD\xE3\x81\xAB\n"); }, {}, Text},
+        // Every BMP has zero bytes among its first 18.
+        HeaderCase{"text_that_starts_with_bm", [] { return Bytes("BMW service log, 2026\n"); }, {}, Text},
+        // RIFF alone is no WebP: a WAV sound has a binary size after it.
+        HeaderCase{"riff_that_is_no_webp", [] { return Bytes("RIFF\x24\0\0\0WAVEfmt "); }, {}, Neither},
+        HeaderCase{"unknown_bytes", [] { return Bytes("\x01\x02\x03\xFE"); }, {}, Neither},
+        // What may begin a BMP keeps the BMP reader's words.
+        HeaderCase{"bmp_signature_alone", [] { return Bytes("BM"); }, {}, "the file ends inside the file header"},
+        HeaderCase{"os2_pointer",
+                   [] { return Bytes("PT\x1A\0\0\0\0\0\0\0\0\0\0\0\x0C\0\0\0"); },
                    {},
-                   "not a valid BMP file: the file does not start with the BMP signature"}),
+                   "unsupported BMP file: an OS/2 bitmap array, icon or pointer, not a single picture"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(LoadPicturePair, reads_once_into_two_equal_independent_pictures)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets:
-# the programs run from there, the desktop entry is valid, the man pages
-# render, the renderer's lists exactly the options that --help lists and
-# the window's has an entry for every menu item.
+# the programs run from there, the desktop entry is valid, the icons are
+# there at every size desktops look for, the man pages render and point to
+# each other, the renderer's lists exactly the options that --help lists,
+# the window's has an entry for every menu item, and the install manifest
+# removes every file again.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR WITH_WINDOW(0|1)
 set -euo pipefail
 build=$1 src=$2 with_window=$3
@@ -32,17 +34,23 @@ for key in 'Name=' 'Name\[ja\]=' 'Comment=' 'MimeType=.*image/bmp' 'MimeType=.*i
   grep -q "^$key" "$desktop" || fail "the desktop entry lacks $key"
 done
 [ -f "$prefix/share/icons/hicolor/scalable/apps/ponyaran.svg" ] || fail "no SVG icon"
-file "$prefix/share/icons/hicolor/256x256/apps/ponyaran.png" | grep -q '256 x 256' || fail "no 256 px PNG icon"
+for size in 16 22 24 32 48 64 128 256; do
+  file "$prefix/share/icons/hicolor/${size}x${size}/apps/ponyaran.png" | grep -q "PNG image data, $size x $size," \
+    || fail "no $size px PNG icon"
+done
 
 page=$prefix/share/man/man1/ponyaran-render.1.gz
 [ -f "$page" ] || fail "the man page of ponyaran-render was not installed"
 rendered=$(MANWIDTH=100 man -l "$page" 2>&1) || fail "man -l cannot render the page"
 grep -q "ponyaran-render" <<<"$rendered" || fail "the rendered page does not name the program"
+sed -n '/^SEE ALSO/,$p' <<<"$rendered" | grep -q 'ponyaran(1)' || fail "the renderer's page does not point to ponyaran(1)"
 
 if [ "$with_window" = 1 ]; then
   window_page=$prefix/share/man/man1/ponyaran.1.gz
   [ -f "$window_page" ] || fail "the man page of ponyaran was not installed"
-  MANWIDTH=100 man -l "$window_page" >/dev/null 2>&1 || fail "man -l cannot render the window's page"
+  window_rendered=$(MANWIDTH=100 man -l "$window_page" 2>&1) || fail "man -l cannot render the window's page"
+  sed -n '/^SEE ALSO/,$p' <<<"$window_rendered" | grep -q 'ponyaran-render(1)' \
+    || fail "the window's page does not point to ponyaran-render(1)"
   # Every item of the window's menus, as the window builds them, has its own
   # entry in the page.
   # (The effect and output items take their captions from the effect and
@@ -64,4 +72,10 @@ if [ "$opts_help" != "$opts_page" ]; then
   diff <(echo "$opts_help") <(echo "$opts_page") >&2 || true
   fail "the man page and --help list different options (< help, > page)"
 fi
+# Removing an install as the README says: every file the manifest names.
+manifest=$build/install_manifest.txt
+[ -s "$manifest" ] || fail "cmake --install wrote no install manifest"
+xargs -d '\n' rm -f -- <"$manifest"
+left=$(find "$prefix" -type f)
+[ -z "$left" ] || fail "files left after removing those of the install manifest: $left"
 echo "install check passed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks its metadata and contents: the
 # run-time dependencies, the documents Debian asks for (copyright, gzipped
-# changelog and man pages), stripped programs, a changelog whose top entry is
+# changelog and man pages), the icons, every output named in the description
+# and the changelog, stripped programs, a changelog whose top entry is
 # the package's version, and that the renderer runs from the unpacked tree.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
@@ -23,8 +24,17 @@ dpkg-deb -x "$deb" "$out/root"
 doc=usr/share/doc/ponyaran
 for f in usr/bin/ponyaran usr/bin/ponyaran-render usr/share/applications/ponyaran.desktop \
          usr/share/man/man1/ponyaran.1.gz usr/share/man/man1/ponyaran-render.1.gz \
-         $doc/copyright $doc/changelog.Debian.gz usr/share/lintian/overrides/ponyaran; do
+         $doc/copyright $doc/changelog.Debian.gz usr/share/lintian/overrides/ponyaran \
+         usr/share/icons/hicolor/scalable/apps/ponyaran.svg; do
   [ -e "$out/root/$f" ] || fail "the package lacks /$f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  [ -e "$out/root/usr/share/icons/hicolor/${size}x${size}/apps/ponyaran.png" ] || fail "the package lacks the $size px icon"
+done
+# Every output is named where a user reads what the package does.
+for output in BMP PNG GIF WebP 'sprite sheet'; do
+  dpkg-deb --field "$deb" Description | grep -q "$output" || fail "the package's description leaves out $output"
+  gzip -dc "$out/root/$doc/changelog.Debian.gz" | grep -q "$output" || fail "the package's changelog leaves out $output"
 done
 
 for program in ponyaran ponyaran-render; do

@@ -9,26 +9,44 @@ namespace {
 
 class BasePath : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
-TEST_P(BasePath, drops_the_last_four_characters)
+TEST_P(BasePath, cuts_the_extension_the_name_has)
 {
     const auto [name, base] = GetParam();
     EXPECT_EQ(FrameBasePathOf(name), base);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BasePath,
-                         ::testing::Values(std::make_tuple("C:\\pics\\face.bmp", "C:\\pics\\face"),
-                                           std::make_tuple("/pics/face.BMP", "/pics/face"),
-                                           // Whatever the four are: nothing checks for ".bmp".
-                                           std::make_tuple("/pics/face.jpeg", "/pics/face."),
-                                           std::make_tuple("/pics/face.bm", "/pics/fac"),
-                                           std::make_tuple("/pics/facebmp", "/pics/fac"), std::make_tuple(".bmp", ""),
-                                           std::make_tuple("abc", ""), std::make_tuple("", ""),
-                                           // Characters, not bytes: a multi-byte character is never cut.
-                                           std::make_tuple("/pics/顔.bmp", "/pics/顔"),
-                                           std::make_tuple("/pics/名前.ビット", "/pics/名前"),
-                                           std::make_tuple("/pics/ぽにゃらん", "/pics/ぽ"),
-                                           std::make_tuple("ぽにゃら", ""), std::make_tuple("/é/😀.bmp", "/é/😀")),
-                         [](const auto& tp) { return "name_" + std::to_string(tp.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, BasePath,
+    ::testing::Values(
+        // The names the window has always loaded lose their last four characters.
+        std::make_tuple("C:\\pics\\face.bmp", "C:\\pics\\face"), std::make_tuple("/pics/face.BMP", "/pics/face"),
+        std::make_tuple("/pics/face.Png", "/pics/face"), std::make_tuple("/pics/face.DIB", "/pics/face"),
+        std::make_tuple(".bmp", ""), std::make_tuple("/pics/.png", "/pics/"),
+        std::make_tuple("/pics/顔.bmp", "/pics/顔"), std::make_tuple("/é/😀.bmp", "/é/😀"),
+        // Any other name loses the extension it has, and only that.
+        std::make_tuple("/pics/face.jpeg", "/pics/face"), std::make_tuple("/pics/face.bm", "/pics/face"),
+        std::make_tuple("slime", "slime"), std::make_tuple("a.b", "a"),
+        std::make_tuple("/pics/facebmp", "/pics/facebmp"), std::make_tuple("x.tar.gz", "x.tar"),
+        std::make_tuple(".hidden", ".hidden"), std::make_tuple("/pics/.hidden", "/pics/.hidden"),
+        std::make_tuple("a.b/slime", "a.b/slime"), std::make_tuple("", ""),
+        std::make_tuple("/pics/名前.ビット", "/pics/名前"), std::make_tuple("/pics/ぽにゃらん", "/pics/ぽにゃらん")),
+    [](const auto& tp) { return "name_" + std::to_string(tp.index); });
+
+TEST(FrameBase, an_out_with_the_ending_of_a_chosen_whole_run_file_names_it)
+{
+    OutputSet gif;
+    gif[OutputKind::Gif] = true;
+    OutputSet sheet;
+    sheet[OutputKind::Sheet] = true;
+    EXPECT_EQ(FrameBaseFor("face.bmp", "out/anim.gif", gif), "out/anim");
+    EXPECT_EQ(FrameBaseFor("face.bmp", "anim_sheet.png", sheet), "anim");
+    EXPECT_EQ(FrameBaseFor("face.bmp", "anim_sheet.json", sheet), "anim");
+    // Not chosen, or the whole file name: the ending is part of the base.
+    EXPECT_EQ(FrameBaseFor("face.bmp", "anim.gif", sheet), "anim.gif");
+    EXPECT_EQ(FrameBaseFor("face.bmp", "anim.gif", OutputSet{}), "anim.gif");
+    EXPECT_EQ(FrameBaseFor("face.bmp", "out/.gif", gif), "out/.gif");
+    EXPECT_EQ(FrameBaseFor("art/face.jpeg", "", gif), "art/face");
+}
 
 struct PictureNameCase {
     const char* name;
@@ -117,7 +135,7 @@ TEST(FrameNameBase, an_empty_base_gives_a_bare_name)
 
 namespace {
 
-const OutputSet EveryKind{true, true, true, true, true};
+const OutputSet EveryKind = OutputSet::All();
 
 // Every name a run of any kinds gives leads back to its own base alone: the
 // names of two different bases never meet, which lets a call compare its
@@ -145,8 +163,8 @@ TEST_P(NameOfNoRun, leads_to_the_bases_that_give_it)
     EXPECT_EQ(BasesNaming(c.name, c.set, c.order), c.bases);
 }
 
-const OutputSet BmpOnly{true, false, false, false, false};
-const OutputSet PngAndGif{false, true, true, false, false};
+const OutputSet BmpOnly{OutputKind::Bmp};
+const OutputSet PngAndGif{OutputKind::Png, OutputKind::Gif};
 
 INSTANTIATE_TEST_SUITE_P(Cases, NameOfNoRun,
                          ::testing::Values(NamingCase{"a/face_0FF.bmp", BmpOnly, FrameOrder::Ascending, {"a/face"}},

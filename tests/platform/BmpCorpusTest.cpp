@@ -1,7 +1,8 @@
-// Runs the BMP reader over the BMP Suite corpus: every good file must decode
-// to its reference picture, every questionable file must decode to one of its
-// acceptable renderings or be refused as the table below says, and every bad
+// Runs the BMP reader over the BMP Suite corpus in tests/data/bmpsuite: every
+// good file must decode to its reference picture, every questionable file must
+// decode to its reference or be refused as the table below says, and every bad
 // file must be refused (or, where the fault is harmless, read) without harm.
+// The references are made by make-references.py in that folder.
 #include "PngReader.h"
 #include "platform/Bitmap.h"
 
@@ -9,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSuite = fs::path(PONYARAN_SHARED_DIR) / "bmpsuite";
+const fs::path kSuite = fs::path(PONYARAN_TEST_DATA) / "bmpsuite";
 
 // How far a decoded picture may stray from a reference, per channel.
 struct Tolerance {
@@ -57,35 +57,6 @@ struct Tolerance {
     if (mismatches > 0)
         return ::testing::AssertionFailure() << mismatches << " pixels differ, first " << first;
     return ::testing::AssertionSuccess();
-}
-
-// The canonical pictures that a reference name stands for in MAPPING.txt
-// ("q/pal4rlecut.png -> pal4rlecut-b.png"): that picture and its siblings
-// with other suffixes (pal4rlecut.png, pal4rlecut-0.png), which the suite
-// lists as equally acceptable renderings.
-std::vector<fs::path> CanonicalAlternatives(const std::string& refName)
-{
-    std::ifstream mapping(kSuite / "ref" / "MAPPING.txt");
-    std::string line;
-    const std::string key = refName + " -> ";
-    std::vector<fs::path> found;
-    while (std::getline(mapping, line)) {
-        if (line.rfind(key, 0) != 0)
-            continue;
-        std::string target = line.substr(key.size());
-        if (target.empty() || target[0] == '(')
-            break;
-        std::string stem = fs::path(target).stem().string();
-        if (const auto dash = stem.rfind('-'); dash != std::string::npos)
-            stem = stem.substr(0, dash);
-        for (const auto& entry : fs::directory_iterator(kSuite / "ref" / "canonical")) {
-            const std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".png" && (name == stem + ".png" || name.rfind(stem + "-", 0) == 0))
-                found.push_back(entry.path());
-        }
-        break;
-    }
-    return found;
 }
 
 std::vector<std::string> BmpNames(const char* folder)
@@ -128,13 +99,13 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoodFile);
 
 // The questionable files that are refused, each for a variant this codec does
 // not decode or a fault it does not accept. Every other q/ file must decode.
+// (The suite's files with an embedded ICC profile are not kept here, the
+// profiles being under their own licences; BmpReadTest refuses such a file.)
 const std::map<std::string, BmpFault> kRefusedQuestionable = {
     {"pal1huffmsb", BmpFault::Unsupported},  // OS/2 Huffman 1D compression
     {"pal8oversizepal", BmpFault::Invalid},  // 300 colours for 8 bits per pixel
     {"rgb24jpeg", BmpFault::Unsupported},    // embedded JPEG
     {"rgb24png", BmpFault::Unsupported},     // embedded PNG
-    {"rgb24prof", BmpFault::Unsupported},    // embedded ICC profile
-    {"rgb24prof2", BmpFault::Unsupported},   // embedded ICC profile (swaps red and green)
     {"rgba64", BmpFault::Unsupported},       // 64 bits per pixel
 };
 
@@ -155,21 +126,11 @@ TEST_P(QuestionableFile, decodes_to_an_acceptable_rendering_or_is_refused_as_lis
         return;
     }
     ASSERT_NO_THROW(bitmap.LoadFromFile(path));
-    std::vector<fs::path> references{kSuite / "ref" / "q" / (GetParam() + ".png")};
-    for (const auto& alternative : CanonicalAlternatives("q/" + GetParam() + ".png"))
-        references.push_back(alternative);
-    // The suite's renderings of channels other than 8 bits wide round in more
-    // than one way, so questionable files may differ by one step.
-    std::string failures;
-    for (const auto& reference : references) {
-        if (!fs::exists(reference))
-            continue;
-        const auto match = MatchesReference(bitmap, ReadPng(reference.string()), {1});
-        if (match)
-            return;
-        failures += reference.filename().string() + ": " + match.message() + "; ";
-    }
-    ADD_FAILURE() << "matches no acceptable rendering: " << failures;
+    const fs::path reference = kSuite / "ref" / "q" / (GetParam() + ".png");
+    ASSERT_TRUE(fs::exists(reference)) << "decoded, but there is no reference " << reference;
+    // Channels other than 8 bits wide scale to 0-255 in more than one
+    // acceptable way, so questionable files may differ by one step.
+    EXPECT_TRUE(MatchesReference(bitmap, ReadPng(reference.string()), {1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpSuite, QuestionableFile, ::testing::ValuesIn(BmpNames("q")), NameOf);
@@ -212,6 +173,8 @@ TEST(BmpSuite, corpus_is_present)
     EXPECT_FALSE(BmpNames("g").empty()) << kSuite;
     EXPECT_FALSE(BmpNames("q").empty()) << kSuite;
     EXPECT_FALSE(BmpNames("b").empty()) << kSuite;
+    for (const auto& [name, fault] : kRefusedQuestionable)
+        EXPECT_TRUE(fs::exists(kSuite / "q" / (name + ".bmp"))) << name;
 }
 
 }  // namespace

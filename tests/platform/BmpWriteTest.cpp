@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSuite = fs::path(PONYARAN_SHARED_DIR) / "bmpsuite";
+const fs::path kSuite = fs::path(PONYARAN_TEST_DATA) / "bmpsuite";
 
 class RoundTrip : public ::testing::TestWithParam<FormatCase> {};
 

@@ -1,0 +1,333 @@
+#include "runloop/Run.h"
+
+#include "effects/Antlion.h"
+#include "effects/Burst.h"
+#include "effects/Weathering.h"
+#include "outputs/OlderFrames.h"
+#include "platform/AtomicFile.h"
+#include "platform/SameFile.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// What each effect does to the pool, by effect number: its emitter, and
+// StepParticles with its motion rule inlined.
+struct EffectRules {
+    void (*emit)(Engine&, std::int32_t effectParam);
+    void (*step)(Engine&);
+};
+constexpr std::array<EffectRules, EffectCount> Rules = {{
+    {EmitWeatherRight, StepWeatherRight},
+    {EmitWeatherLeft, StepWeatherLeft},
+    {EmitAntlion, StepAntlion},
+    {EmitBurst, StepBurst},
+}};
+
+// Puts the loaded picture back into workBitmap: a copy of the picture when
+// the two have one size and format, as they do after a load; otherwise pixel
+// by pixel.
+void RestorePicture(Engine& engine)
+{
+    const Bitmap& picture = engine.pristineBitmap;
+    if (engine.workBitmap.Width() == picture.Width() && engine.workBitmap.Height() == picture.Height() &&
+        engine.workBitmap.Format() == picture.Format() && picture.Width() == engine.imageWidth &&
+        picture.Height() == engine.imageHeight) {
+        engine.workBitmap.Assign(picture);
+        return;
+    }
+    BitmapCanvas& work = engine.workBitmap.Canvas();
+    const BitmapCanvas& pristine = engine.pristineBitmap.Canvas();
+    for (std::int32_t y = 0; y < engine.imageHeight; ++y)
+        for (std::int32_t x = 0; x < engine.imageWidth; ++x)
+            work.Pixels(x, y, pristine.Pixels(x, y));
+}
+
+std::string ExtensionOf(const std::string& name)
+{
+    const auto dot = name.find_last_of("./");
+    return dot == std::string::npos || name[dot] == '/' ? std::string() : name.substr(dot);
+}
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// "a … b, c … d": the first and last of each extension among `paths` (sorted).
+std::string SpansByExtension(const std::vector<std::string>& paths)
+{
+    std::vector<std::vector<std::string>> groups;
+    for (const std::string& path : paths) {
+        const auto same = [&](const std::vector<std::string>& g) {
+            return ExtensionOf(g.front()) == ExtensionOf(path);
+        };
+        const auto found = std::find_if(groups.begin(), groups.end(), same);
+        if (found == groups.end())
+            groups.push_back({path});
+        else
+            found->push_back(path);
+    }
+    std::string text;
+    for (const std::vector<std::string>& g : groups)
+        text += (text.empty() ? "" : ", ") + (g.size() == 1 ? g.front() : g.front() + " … " + g.back());
+    return text;
+}
+
+// What a run that failed after `error` leaves on disk, from the files it
+// wrote: "face_000.bmp .. face_00D.bmp stay; face.gif was not written". A
+// file that the error names is not named again; when nothing was written,
+// that is all there is to say. The frames of an earlier, longer run that
+// remain among the new ones, `older`, are named as a finished run names them.
+std::string WhatStays(const OutputSet& set, const std::string& base, const std::vector<WrittenFile>& files,
+                      const std::string& error, const std::vector<std::string>& older)
+{
+    std::vector<std::string> written;
+    for (const WrittenFile& file : files)
+        written.push_back(file.path);
+    // The whole-run files that were asked for, in the order they are written.
+    std::vector<std::string> whole;
+    std::vector<std::string> wanted;
+    for (const OutputKindRow& row : OutputKinds) {
+        if (row.series)
+            continue;
+        for (const std::string& name : WholeRunFileNames(row.kind, base)) {
+            whole.push_back(name);
+            if (set[row.kind])
+                wanted.push_back(name);
+        }
+    }
+    // The frame series, one per extension, each numbered without gaps in the
+    // order it was written; then the files of the whole run.
+    std::vector<std::vector<std::string>> series;
+    std::vector<std::string> stays;
+    for (const std::string& name : written) {
+        if (std::find(whole.begin(), whole.end(), name) != whole.end()) {
+            stays.push_back(name);
+            continue;
+        }
+        const auto sameKind = [&](const std::vector<std::string>& s) {
+            return ExtensionOf(s.front()) == ExtensionOf(name);
+        };
+        const auto found = std::find_if(series.begin(), series.end(), sameKind);
+        if (found == series.end())
+            series.push_back({name});
+        else
+            found->push_back(name);
+    }
+    std::vector<std::string> parts;
+    for (const std::vector<std::string>& s : series)
+        parts.push_back(s.size() == 1 ? s.front() : s.front() + " .. " + s.back());
+    parts.insert(parts.end(), stays.begin(), stays.end());
+    if (parts.empty())
+        return "no file was written";
+    std::string text = Listed(parts) + (written.size() == 1 ? " stays" : " stay");
+    if (!older.empty())
+        text +=
+            ", and " + std::to_string(older.size()) +
+            (older.size() == 1 ? " older frame of an earlier run remains" : " older frames of an earlier run remain") +
+            (written.size() == 1 ? " beside it: " : " beside them: ") + SpansByExtension(older);
+
+    std::vector<std::string> missing;
+    for (const std::string& name : wanted)
+        if (std::find(written.begin(), written.end(), name) == written.end() && error.rfind(name + ": ", 0) != 0)
+            missing.push_back(name);
+    if (!missing.empty())
+        text += "; " + Listed(missing) + (missing.size() == 1 ? " was" : " were") + " not written";
+    return text;
+}
+
+}  // namespace
+
+std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
+                              const std::string& picture)
+{
+    const SameFileAs isPicture(picture);
+    for (const std::string& name : names) {
+        if (!isPicture(name))
+            continue;
+        const std::string what = isPicture(owner) ? "the picture itself" : "the picture " + picture;
+        return owner + ": the output " + name + " would overwrite " + what +
+               ", which this call reads; nothing was written";
+    }
+    return {};
+}
+
+namespace {
+
+const EffectRules& RulesOf(const RunSettings& settings)
+{
+    // The weathering delay divides by the parameter and the burst shifts by
+    // it: a value outside the slider's range must never reach them.
+    if (static_cast<unsigned>(settings.effect) >= EffectSettings.size())
+        throw std::invalid_argument("unknown effect");
+    if (!ParamInRange(settings.effect, settings.param))
+        throw std::invalid_argument("effect parameter out of range");
+    if (settings.samplingPosition < MinSamplingRate || settings.samplingPosition > MaxSamplingRate)
+        throw std::invalid_argument("sampling position out of range");
+    return Rules[static_cast<std::size_t>(settings.effect)];
+}
+
+// No output at all: what the runs that write nothing are given.
+RunOutputs NoOutputs()
+{
+    RunOutputs outputs;
+    outputs.set = {};
+    return outputs;
+}
+
+// `outputs` for a run of `settings` over `picture`, after the clash test.
+RunOutputs Checked(RunOutputs outputs, const std::string& picture, const RunSettings& settings)
+{
+    // No file that a run reads is ever written: refused before anything is touched.
+    if (const std::string clash =
+            OverwritesPicture(picture, NamesARunMayWrite(outputs.basePath, outputs.set, settings.order), picture);
+        !clash.empty())
+        throw Exception(clash);
+    outputs.sheet.tag = SettingOf(settings.effect).cliName;
+    outputs.sheet.title = PictureTitle(picture);
+    outputs.sheet.extension = PictureExtension(picture);
+    return outputs;
+}
+
+}  // namespace
+
+Run::Run(Engine& engine, const RunSettings& settings) : Run(engine, std::string(), settings, NoOutputs()) {}
+
+Run::Run(Engine& engine, std::string picture, const RunSettings& settings, RunOutputs outputs)
+    : engine_(engine),
+      picture_(std::move(picture)),
+      settings_(settings),
+      outputs_(Checked(std::move(outputs), picture_, settings_)),
+      files_(outputs_.set, outputs_.basePath, outputs_.animation, settings_.order, outputs_.sheet)
+{
+    const EffectRules& rules = RulesOf(settings_);
+    // Held from before the first frame until the run is finished or destroyed.
+    if (!outputs_.basePath.empty())
+        lock_.emplace(outputs_.basePath, outputs_.waitForBase);
+    skipLimit_ = MaxSamplingRate - settings_.samplingPosition;
+    ClearParticles(engine_);
+    rules.emit(engine_, settings_.param);
+}
+
+Run::~Run()
+{
+    Stop();
+}
+
+bool Run::Next()
+{
+    framePending_ = false;
+    if (!drawing_)
+        return false;
+    const EffectRules& rules = Rules[static_cast<std::size_t>(settings_.effect)];
+    while (steps_ < MaxSteps) {
+        rules.step(engine_);
+        ++steps_;
+        if (!AnyParticleAlive(engine_))
+            break;
+        // Every live particle still waits: nothing to draw, and the step
+        // does not count toward the sampling.
+        if (!AnyParticleReady(engine_))
+            continue;
+
+        BitmapCanvas& canvas = engine_.workBitmap.Canvas();
+        canvas.Brush.Color = engine_.bgColor;
+        canvas.FillRect(TRect{0, 0, engine_.imageWidth, engine_.imageHeight});
+        DrawParticles(engine_);
+
+        if (skipCount_ < skipLimit_) {
+            ++skipCount_;
+            continue;
+        }
+        skipCount_ = 0;
+        framePending_ = true;
+        return true;
+    }
+    Stop();
+    return false;
+}
+
+RunFailed Run::Failed(const std::string& reason) const
+{
+    std::vector<std::string> older;
+    if (outputs_.findOlder || outputs_.clean) {
+        older = OlderFrames(outputs_.basePath, files_.Written(), picture_);
+        if (outputs_.spares)
+            std::erase_if(older, outputs_.spares);
+    }
+    return RunFailed(reason, WhatStays(outputs_.set, outputs_.basePath, files_.Written(), reason, older));
+}
+
+void Run::WriteFrame()
+{
+    if (!framePending_)
+        throw std::logic_error("no frame drawn to write");
+    framePending_ = false;
+    // Only what the files do ends a run as failed; the frame is then no
+    // frame of the run, and the picture comes back before the error passes on.
+    try {
+        files_.WriteFrame(engine_);
+    } catch (const Exception& e) {
+        failed_ = true;
+        Stop();
+        throw Failed(e.what());
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+        Stop();
+        throw Failed(picture_ + ": not enough memory to render the picture");
+    }
+    ++frames_;
+}
+
+void Run::Stop()
+{
+    framePending_ = false;
+    if (!drawing_)
+        return;
+    drawing_ = false;
+    RestorePicture(engine_);
+}
+
+RunReport Run::Finish()
+{
+    if (finished_ || failed_)
+        throw std::logic_error(finished_ ? "the run is finished already" : "a run whose write failed cannot finish");
+    finished_ = true;
+    Stop();
+    RunReport report;
+    report.result = {steps_, frames_};
+    try {
+        files_.Finish();
+        if (outputs_.sync) {
+            std::vector<std::string> paths;
+            for (const WrittenFile& file : files_.Written())
+                paths.push_back(file.path);
+            MakeDurable(paths);
+        }
+    } catch (const Exception& e) {
+        throw Failed(e.what());
+    } catch (const std::bad_alloc&) {
+        throw Failed(picture_ + ": not enough memory to render the picture");
+    }
+    report.written = files_.Written();
+
+    if (outputs_.findOlder || outputs_.clean) {
+        report.older = OlderFrames(outputs_.basePath, report.written, picture_);
+        if (outputs_.spares)
+            std::erase_if(report.older, outputs_.spares);
+        if (outputs_.clean) {
+            RemoveFiles(report.older);
+            report.removed = true;
+        }
+    }
+    lock_.reset();
+    return report;
+}
