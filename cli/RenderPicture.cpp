@@ -4,7 +4,6 @@
 #include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
 #include "particles/Engine.h"
-#include "platform/PathParts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -216,8 +215,12 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
         outputs.sync = request.sync;
         outputs.findOlder = true;
         outputs.clean = request.clean;
+        outputs.waitForBase = request.waiting;
         if (!request.spare.empty())
-            outputs.spares = [&request](const std::string& path) { return request.spare.count(PlaceOf(path)) != 0; };
+            outputs.spares = [&request](const std::string& path) {
+                const std::optional<FileIdentity> identity = IdentityOf(path, Link::Itself);
+                return identity && request.spare.count(*identity) != 0;
+            };
         std::string madeFolder;
         if (OutIsFolder(request.out)) {
             std::error_code error;

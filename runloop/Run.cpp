@@ -5,7 +5,7 @@
 #include "effects/Weathering.h"
 #include "outputs/OlderFrames.h"
 #include "platform/AtomicFile.h"
-#include "platform/PathParts.h"
+#include "platform/SameFile.h"
 
 #include <algorithm>
 #include <array>
@@ -149,17 +149,13 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
                               const std::string& picture, const std::string& linkedFrom)
 {
-    const std::string place = PlaceOf(picture);
-    const std::string folder = FolderOf(place);
-    const std::string file = FileNameOf(place);
+    const SameFileAs isPicture(picture);
     for (const std::string& name : names) {
-        // Only a name of the picture's own file name can be it; the folder
-        // is resolved only then.
-        if (FileNameOf(name) != file || PlaceOf(name) != place)
+        if (!isPicture(name))
             continue;
-        const std::string what = PlaceOf(owner) == place ? "the picture itself"
-                                 : linkedFrom.empty()    ? "the picture " + picture
-                                                         : "the picture " + linkedFrom + " (a link to it)";
+        const std::string what = isPicture(owner)     ? "the picture itself"
+                                 : linkedFrom.empty() ? "the picture " + picture
+                                                      : "the picture " + linkedFrom + " (a link to it)";
         return owner + ": the output " + name + " would overwrite " + what +
                ", which this call reads; nothing was written";
     }
@@ -215,6 +211,9 @@ Run::Run(Engine& engine, std::string picture, const RunSettings& settings, RunOu
       files_(outputs_.set, outputs_.basePath, outputs_.animation, settings_.order, outputs_.sheet)
 {
     const EffectRules& rules = RulesOf(settings_);
+    // Held from before the first frame until the run is finished or destroyed.
+    if (!outputs_.basePath.empty())
+        lock_.emplace(outputs_.basePath, outputs_.waitForBase);
     skipLimit_ = MaxSamplingRate - settings_.samplingPosition;
     ClearParticles(engine_);
     rules.emit(engine_, settings_.param);
@@ -331,5 +330,6 @@ RunReport Run::Finish()
             report.removed = true;
         }
     }
+    lock_.reset();
     return report;
 }

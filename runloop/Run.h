@@ -5,9 +5,11 @@
 #include "outputs/FrameOutputs.h"
 #include "particles/Engine.h"
 #include "particles/Limits.h"
+#include "platform/BaseLock.h"
 #include "platform/Exception.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ struct RunOutputs {
     // files the caller reads (the pictures of a batch). The run's own
     // picture never is one either way.
     std::function<bool(const std::string& path)> spares;
+    // Told why when another run is writing the files of this base, and the
+    // run waits for it to end; unset, such a run is refused (Exception).
+    BaseLock::Busy waitForBase;
 };
 
 // What a run wrote.
@@ -90,8 +95,10 @@ public:
     // a renderer is asked for, which draw on the same random stream.
     Run(Engine& engine, const RunSettings& settings);
     // The same over the picture loaded from the file `picture`, writing
-    // `outputs`. A run that would write over its own picture is refused
-    // before anything is touched (Exception).
+    // `outputs`. A run that would write over its own picture, by any path to
+    // it, is refused before anything is touched (Exception). Only one run at
+    // a time writes the files of a base (BaseLock): this one from here until
+    // it is finished or destroyed.
     Run(Engine& engine, std::string picture, const RunSettings& settings, RunOutputs outputs);
     ~Run();
     Run(const Run&) = delete;
@@ -128,6 +135,7 @@ private:
     RunSettings settings_;
     RunOutputs outputs_;
     FrameOutputs files_;
+    std::optional<BaseLock> lock_;
     int skipLimit_ = 0;  // drawn steps passed over before one is a frame: 3, 2, 1 or 0
     int skipCount_ = 0;
     int steps_ = 0;
@@ -139,9 +147,9 @@ private:
 };
 
 // The message for a run whose outputs named `written` would write over
-// `picture`, which the call reads; empty when none of the names is it.
-// `owner` is the picture whose run would write them. When the call reads
-// `picture` through a link, `linkedFrom` is the link's name as typed, and
-// the message names that.
+// `picture`, which the call reads; empty when none of the names is it, by
+// any path (SameFileAs). `owner` is the picture whose run would write them.
+// When the call reads `picture` through a link, `linkedFrom` is the link's
+// name as typed, and the message names that.
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
                               const std::string& picture, const std::string& linkedFrom = {});
