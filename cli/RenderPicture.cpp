@@ -214,14 +214,6 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
         if (!request.spare.empty())
             outputs.spares = [&request](const std::string& path) { return request.spare.count(PlaceOf(path)) != 0; };
         std::string madeFolder;
-        if (OutIsFolder(request.out)) {
-            std::error_code error;
-            if (std::filesystem::create_directories(request.out, error))
-                madeFolder = request.out;
-            if (error)
-                return Failure(ExitFailure, request.out + ": cannot make the folder: " + error.message());
-        }
-
         RunReport report;
         try {
             // The runs before the one asked for draw on the same random stream
@@ -233,6 +225,15 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
             }
             // No timer here: a frame never waits.
             Run run(*engine, picture, request.settings, outputs);
+            // Made once the run has passed its checks: a run refused before
+            // its first file leaves nothing behind, not even the folder.
+            if (OutIsFolder(request.out)) {
+                std::error_code error;
+                if (std::filesystem::create_directories(request.out, error))
+                    madeFolder = request.out;
+                if (error)
+                    return Failure(ExitFailure, request.out + ": cannot make the folder: " + error.message());
+            }
             while (run.Next()) {
                 if (progress)
                     progress(run.Frames() + 1, FirstFrameFile(outputs, run.Frames(), request.settings.order));

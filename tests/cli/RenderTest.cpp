@@ -1987,6 +1987,9 @@ TEST_F(Render, a_name_too_long_for_the_file_system_is_refused_before_any_file_is
                          ": the file name is 257 bytes long, longer than the 255 bytes a file name may have here; "
                          "nothing was written\n");
     EXPECT_EQ(Names(), std::vector<std::string>{name});
+    // Not even the --out folder is made.
+    EXPECT_EQ(Run({"{dir}/" + name, "-f", "sheet", "-o", "{dir}/made/"}).status, 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
     // Without the sheet every name fits.
     EXPECT_EQ(Run({"{dir}/" + name, "-q", "-f", "bmp,gif,webp"}).status, 0);
 }
