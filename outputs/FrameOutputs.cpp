@@ -120,20 +120,16 @@ void WriteSheetFile(const RunToWrite& run, const std::vector<std::string>& names
     WriteFileAtomically(names[file], std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-namespace {
-
-std::string Joined(const std::vector<OutputFailure>& failures, const std::string& after)
+std::string ErrorsOf(const std::vector<OutputFailure>& failures)
 {
     std::string text;
     for (const OutputFailure& failure : failures)
         text += (text.empty() ? "" : "; ") + failure.error;
-    return after.empty() ? text : text + "; " + after;
+    return text;
 }
 
-}  // namespace
-
 OutputsFailed::OutputsFailed(std::vector<OutputFailure> failures, const std::string& after)
-    : Exception(Joined(failures, after)),
+    : Exception(after.empty() ? ErrorsOf(failures) : ErrorsOf(failures) + "; " + after),
       failures_(std::move(failures))
 {
 }

@@ -64,8 +64,11 @@ struct OutputFailure {
     friend bool operator==(const OutputFailure&, const OutputFailure&) = default;
 };
 
+// The errors of `failures`, one after another, parted by "; ".
+std::string ErrorsOf(const std::vector<OutputFailure>& failures);
+
 // The outputs that could not be made, each on its own; what() is their
-// errors, one after another, parted by "; ".
+// errors (ErrorsOf), then `after` when given ("nothing was written").
 class OutputsFailed : public Exception {
 public:
     explicit OutputsFailed(std::vector<OutputFailure> failures, const std::string& after = {});

@@ -177,18 +177,10 @@ bool StepToFrame(Engine& engine, const EffectRules& rules, int& steps, int& skip
     return false;
 }
 
-std::string Joined(const std::vector<OutputFailure>& failures)
-{
-    std::string text;
-    for (const OutputFailure& failure : failures)
-        text += (text.empty() ? "" : "; ") + failure.error;
-    return text;
-}
-
 }  // namespace
 
 RunFailed::RunFailed(std::vector<OutputFailure> failures, std::string stays, std::vector<WrittenFile> written)
-    : Exception(Joined(failures)),
+    : Exception(ErrorsOf(failures)),
       failures_(std::move(failures)),
       stays_(std::move(stays)),
       written_(std::move(written))
