@@ -10,6 +10,7 @@
 #include "app/HandlerGuard.h"
 #include "app/JapaneseFont.h"
 #include "app/MenuKeys.h"
+#include "app/PictureAsIs.h"
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "image/LoadPicture.h"
@@ -106,6 +107,24 @@ QAction* AddItem(QMenu* menu, const QString& caption, int tag, QActionGroup* rad
     return item;
 }
 
+// A caption of the effect table less the full-width spaces that pad it to
+// five characters: the parameter's name as the panel first shows it.
+QString UnpaddedCaption(const char* caption)
+{
+    QString text = QString::fromUtf8(caption);
+    while (text.endsWith(QChar(0x3000)))
+        text.chop(1);
+    return text;
+}
+
+// The sampling slider's caption at `position`: the share of drawn steps
+// shown, "1/4" at 1 to "1" at 4.
+QString SamplingCaption(int position)
+{
+    const int every = MaxSamplingRate - position + 1;
+    return every == 1 ? QStringLiteral("1") : "1/" + QString::number(every);
+}
+
 void SetFontColor(QLabel* label, bool outOfLimit)
 {
     QPalette palette = label->palette();
@@ -142,28 +161,34 @@ TForm1::TForm1()
     Label_Color = PlaceValueLabel(GroupBox2, 80, 64, Qt::AlignLeft);
     Label_Colorsmp = PlaceValueLabel(GroupBox2, 128, 64, Qt::AlignLeft);
 
-    GroupBox1 = NewGroupBox(QStringLiteral("風化（右）"), client);
+    // The panel starts as the effect a run starts with, at its start positions.
+    const RunSettings start;
+    const EffectSetting& effect = SettingOf(start.effect);
+    GroupBox1 = NewGroupBox(QString::fromUtf8(effect.title), client);
     GroupBox1->setGeometry(216, 104, 185, 105);
-    TrackBar1 = PlaceSlider(GroupBox1, 80, 8, 1, 8, 1);
-    smp_r = PlaceSlider(GroupBox1, 80, 58, 1, 4, 4);
-    Label8 = PlaceLabel(GroupBox1, 8, 25, 48, QStringLiteral("風化速度"));
-    Lb_min = PlaceLabel(GroupBox1, 88, 42, 6, QStringLiteral("1"));
-    Lb_max = PlaceLabel(GroupBox1, 164, 42, 6, QStringLiteral("8"));
+    TrackBar1 = PlaceSlider(GroupBox1, 80, 8, effect.paramMin, effect.paramMax, start.param);
+    smp_r = PlaceSlider(GroupBox1, 80, 58, MinSamplingRate, MaxSamplingRate, start.samplingPosition);
+    Label8 = PlaceLabel(GroupBox1, 8, 25, 48, UnpaddedCaption(effect.paramName));
+    Lb_min = PlaceLabel(GroupBox1, 88, 42, 6, QString::number(effect.paramMin));
+    Lb_max = PlaceLabel(GroupBox1, 164, 42, 6, QString::number(effect.paramMax));
     Label_FC = PlaceLabel(GroupBox1, 125, 57, 4, QString(), Qt::AlignRight);
     Label6 = PlaceLabel(GroupBox1, 8, 66, 63, QStringLiteral("サンプリング"));
     Label5 = PlaceLabel(GroupBox1, 40, 81, 30, QStringLiteral("レート"));
-    Label10 = PlaceLabel(GroupBox1, 88, 90, 18, QStringLiteral("1/4"));
-    Label11 = PlaceLabel(GroupBox1, 164, 90, 6, QStringLiteral("1"));
+    Label10 = PlaceLabel(GroupBox1, 88, 90, 18, SamplingCaption(MinSamplingRate));
+    Label11 = PlaceLabel(GroupBox1, 164, 90, 6, SamplingCaption(MaxSamplingRate));
     setTabOrder(TrackBar1, smp_r);
 
+    // The picture control is as large as a picture that may run, inside a
+    // raised frame of 4 pixels.
     Panel1 = new QFrame(client);
-    Panel1->setGeometry(8, 8, 200, 200);
+    Panel1->setGeometry(8, 8, MaxImageSide + 8, MaxImageSide + 8);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     SetBackground(Panel1, ToQColor(clGray));
     // The picture drawn unscaled from its top-left corner, clipped.
     Image1 = new QLabel(Panel1);
-    Image1->setGeometry(4, 4, 192, 192);
+    Image1->setGeometry(4, 4, MaxImageSide, MaxImageSide);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    DrawPictureAsIs(Image1);
     Image1->installEventFilter(this);
 
     QMenuBar* bar = menuBar();
@@ -207,22 +232,10 @@ TForm1::TForm1()
         menu->setFont(font());
     AnswerMenuKeys(this);
 
-    OpenDialog1 = new QFileDialog(this);
-    // Qt's own dialog everywhere, so that the listing follows the filters
-    // below whatever the desktop offers.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    // The listing ignores case, as file names on the desktop this tool was
-    // made for do: "*.bmp" lists FACE.BMP too.
-    OpenDialog1->setFilter(OpenDialog1->filter() & ~QDir::CaseSensitive);
-    OpenDialog1->setNameFilters({QStringLiteral("All pictures (*.bmp *.png)"), QStringLiteral("BMP pictures (*.bmp)"),
-                                 QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")});
-
     Timer1 = new QTimer(this);
     // A precise timer never fires a tick early; a coarse one may, by up to 5%.
     Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->start(100);
+    Timer1->start(FramePaceMs);
 
     Connect(load1, &QAction::triggered, [this] { load1Click(); });
     for (QAction* item : {N1, N2, N5, N6})
@@ -284,14 +297,34 @@ void TForm1::N1Click(QAction* Sender)
 
 void TForm1::load1Click()
 {
-    OpenDialog1->setDefaultSuffix(QStringLiteral("BMP"));
+    // A dialog of its own for each Load. A file dialog reads the folder it
+    // shows and watches it for as long as it lives: one kept hidden between
+    // Loads would read the whole folder again for every frame that a run
+    // writes there, and hold what it read. What the user set in it (the view,
+    // the folders visited) is carried from one Load to the next.
+    QFileDialog dialog(this);
+    OpenDialog1 = &dialog;
+    // Qt's own dialog everywhere, so that the listing follows the filters
+    // below whatever the desktop offers.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!openDialogState_.isEmpty())
+        dialog.restoreState(openDialogState_);
+    // The listing ignores case, as file names on the desktop this tool was
+    // made for do: "*.bmp" lists FACE.BMP too.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters({QStringLiteral("All pictures (*.bmp *.png)"), QStringLiteral("BMP pictures (*.bmp)"),
+                           QStringLiteral("PNG pictures (*.png)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("BMP"));
     // The folder first: the name below is taken relative to it.
-    OpenDialog1->setDirectory(pictureFolder_.empty() ? QDir::currentPath() : QFile::decodeName(pictureFolder_.c_str()));
-    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().front());
+    dialog.setDirectory(pictureFolder_.empty() ? QDir::currentPath() : QFile::decodeName(pictureFolder_.c_str()));
+    dialog.selectNameFilter(dialog.nameFilters().front());
     // The filters limit the listing; the wildcard in the name box stays as
     // text there until the user types over it.
-    OpenDialog1->selectFile(QStringLiteral("*.BMP"));
-    const std::optional<std::string> chosen = ChooseFile(*OpenDialog1);
+    dialog.selectFile(QStringLiteral("*.BMP"));
+    const std::optional<std::string> chosen = ChooseFile(dialog);
+    openDialogState_ = dialog.saveState();
     // The keyboard goes back to the control that had it before Load, not to
     // the menu bar that chose Load.
     if (lastFocus_ && lastFocus_->isEnabled())
@@ -381,14 +414,19 @@ void TForm1::Run1Click()
         if (item->isChecked())
             outputs.animation.scale = item->data().toInt();
 
-    // The window comes back usable, its colour first, then shows the picture
-    // as loaded, however the run ends.
-    const auto windowBack = [this] {
+    std::optional<Run> run;
+    bool shownBack = false;
+    // However the run ends, the window comes back usable in its own colour,
+    // then shows the picture, which the run has put back by then.
+    const auto comeBack = [&] {
         SetEnabled(true);
         SetBackground(centralWidget(), QApplication::palette().color(QPalette::Button));
+        if (run && !shownBack) {
+            run->Stop();
+            ShowPicture();
+            shownBack = true;
+        }
     };
-    std::optional<Run> run;
-    bool pictureShownBack = false;
     try {
         run.emplace(engine, pictureFileName, settings, outputs);
         while (run->Next()) {
@@ -405,20 +443,13 @@ void TForm1::Run1Click()
             ShowPicture();
             run->WriteFrame();
         }
-        run->Stop();
-        windowBack();
-        ShowPicture();
-        pictureShownBack = true;
+        comeBack();
         // A closed window writes no whole-run file: the program ends.
         if (!closed_)
             run->Finish();
     } catch (...) {
-        // The window comes back usable, showing the picture, before the error is shown.
-        windowBack();
-        if (run && !pictureShownBack) {
-            run->Stop();
-            ShowPicture();
-        }
+        // The window is usable again before the error is shown.
+        comeBack();
         throw;
     }
 }

@@ -4,6 +4,7 @@
 #include "outputs/OutputKinds.h"
 #include "particles/Engine.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -62,7 +63,7 @@ public:
     QAction* N7;
     QAction* OutputFolder;
     QAction* Run1;
-    QFileDialog* OpenDialog1;
+    QPointer<QFileDialog> OpenDialog1;  // the Load dialog, while Load shows it
     QTimer* Timer1;
 
     void load1Click();
@@ -91,7 +92,7 @@ public:
     // The picture, the particle pool and the random stream: they live as long
     // as the window, so a second run continues where the first left off.
     Engine engine;
-    // The loaded file name less its last four characters; empty before Load.
+    // The loaded file name less its extension (FrameBasePathOf); empty before Load.
     std::string frameBasePath;
     std::string pictureFileName;  // the loaded picture, for the sprite sheet's frame names
     // Set by every tick of the frame timer, cleared by a run per shown frame.
@@ -126,6 +127,7 @@ private:
     std::string pictureFolder_;
     std::array<QAction*, OutputKindCount> outputItems_{};  // by kind, in the order of OutputKinds
     bool closed_ = false;
+    QByteArray openDialogState_;       // the Load dialog's view and history, from one Load to the next
     QPointer<QWidget> lastFocus_;      // the control that had the focus last, never the menu bar
     QPointer<QWidget> focusOnEnable_;  // where the focus goes back when the window is enabled
 };

@@ -77,7 +77,8 @@ CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest&
                 for (const std::size_t i : writers->second)
                     if (plan.refusals[i].empty())
                         plan.refusals[i] = OverwritesPicture(pictures[i], {bases[i] + place.substr(base.size())},
-                                                             place == read.front() ? picture : place);
+                                                             place == read.front() ? picture : place,
+                                                             place == read.front() ? std::string() : picture);
             }
         }
     }

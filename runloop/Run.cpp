@@ -188,7 +188,7 @@ RunFailed::RunFailed(std::vector<OutputFailure> failures, std::string stays, std
 }
 
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
-                              const std::string& picture)
+                              const std::string& picture, const std::string& linkedFrom)
 {
     const std::string place = PlaceOf(picture);
     const std::string folder = FolderOf(place);
@@ -198,7 +198,9 @@ std::string OverwritesPicture(const std::string& owner, const std::vector<std::s
         // is resolved only then.
         if (FileNameOf(name) != file || PlaceOf(name) != place)
             continue;
-        const std::string what = PlaceOf(owner) == place ? "the picture itself" : "the picture " + picture;
+        const std::string what = PlaceOf(owner) == place ? "the picture itself"
+                                 : linkedFrom.empty()    ? "the picture " + picture
+                                                         : "the picture " + linkedFrom + " (a link to it)";
         return owner + ": the output " + name + " would overwrite " + what +
                ", which this call reads; nothing was written";
     }

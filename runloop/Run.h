@@ -83,7 +83,8 @@ private:
 //     const RunReport report = run.Finish();
 //
 // Leaving the loop early is a plain break: a run that is destroyed without
-// Finish writes no whole-run file.
+// Finish writes no whole-run file. A caller that steps it across calls (the
+// page) holds it in place, in a std::optional (emplace) or a unique_ptr.
 //
 // workBitmap holds the run's frames only while the run draws. The run stops
 // drawing when Next() answers false, when a write fails, at Stop() and at
@@ -119,7 +120,9 @@ public:
     // throws RunFailed and stops the run; the files written before stay. At
     // most once per frame (std::logic_error otherwise).
     void WriteFrame();
-    // Stops drawing where the run is; nothing more is written.
+    // Stops drawing where the run is: the picture is back, and no frame
+    // follows. Finish may still write the whole-run files of the frames
+    // written so far; a run left without it writes none.
     void Stop();
     // Stops drawing, writes the whole-run files of the frames written, syncs
     // and names or removes older frames as the outputs ask, and answers what
@@ -158,6 +161,8 @@ int FramesOfRun(const Engine& engine, const RunSettings& settings);
 
 // The message for a run whose outputs named `written` would write over
 // `picture`, which the call reads; empty when none of the names is it.
-// `owner` is the picture whose run would write them.
+// `owner` is the picture whose run would write them. When the call reads
+// `picture` through a link, `linkedFrom` is the link's name as typed, and
+// the message names that.
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
-                              const std::string& picture);
+                              const std::string& picture, const std::string& linkedFrom = {});

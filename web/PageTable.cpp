@@ -29,6 +29,7 @@ Json PageTable()
         {"outputs", outputs},
         {"maxSide", MaxImageSide},
         {"maxParticles", MaxForegroundPixels},
+        {"framePaceMs", FramePaceMs},
         {"maxLoadSide", PageMaxLoadSide},
         {"maxFileBytes", LoadBoundsOf(Program::Page).maxFileBytes},
         {"sampling", {{"min", MinSamplingRate}, {"max", MaxSamplingRate}, {"start", run.samplingPosition}}},

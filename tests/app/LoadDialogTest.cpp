@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,12 +62,13 @@ private slots:
         form.TrackBar1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), form.TrackBar1);
 
-        QLineEdit* nameBox = form.OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(nameBox && nameBox->completer());
-        QAbstractItemView* completions = nameBox->completer()->popup();
+        QPointer<QAbstractItemView> completions;
         bool typed = false;
         QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(form.OpenDialog1->isVisible());
+            QTRY_VERIFY(form.OpenDialog1 && form.OpenDialog1->isVisible());
+            auto* nameBox = form.OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nameBox && nameBox->completer());
+            completions = nameBox->completer()->popup();
             QTRY_COMPARE(QApplication::focusWidget(), nameBox);
             nameBox->selectAll();
             for (const QChar c : path) {
@@ -83,12 +85,13 @@ private slots:
         QVERIFY(typed);
         QCOMPARE(shown_, QStringList());
         QCOMPARE(QString::fromStdString(form.pictureFileName), path);
-        QVERIFY(!form.OpenDialog1->isVisible());
+        QVERIFY(!form.OpenDialog1);  // a dialog of its own for each Load
 
-        // The file system model of the dialog reports the folder late: give
-        // it time to, then nothing of the dialog may be left on the screen.
+        // Nothing of the dialog is left on the screen, now or once the
+        // events of its end are handled.
+        QVERIFY(!completions || !completions->isVisible());
         QTest::qWait(300);
-        QVERIFY(!completions->isVisible());
+        QVERIFY(!completions || !completions->isVisible());
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
         // The window manager activates the window below a closed dialog;
         // the offscreen platform has none. The keyboard is back where it was.

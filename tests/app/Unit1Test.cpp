@@ -170,15 +170,21 @@ private:
         return s;
     }
 
-private slots:
-    void initTestCase()
+    // The Load dialog answers `answer_` and records how it was set up.
+    void AnswerDialogs()
     {
-        QVERIFY(folder_.isValid());
         SetFileDialogHookForTesting([this](QFileDialog& dialog) -> std::optional<std::string> {
             dialogSettings_.append(dialog.defaultSuffix() + " " + NameBox(dialog));
             dialogFolders_.append(dialog.directory().absolutePath());
             return answer_;
         });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        AnswerDialogs();
         SetErrorBoxHookForTesting(
             [this](const QString& caption, const QString& text) { shown_.append(caption + "|" + text); });
     }
@@ -642,15 +648,27 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         Load(WriteRunPicture(folder.path(), "face.bmp"));
-        answer_.reset();
+        // The dialog lives while Load shows it: it is looked at then.
+        bool looked = false;
+        const auto look = [&](QFileDialog& dialog) {
+            looked = true;
+            QCOMPARE(form()->OpenDialog1.data(), &dialog);
+            QCOMPARE(dialog.nameFilters(), (QStringList{"All pictures (*.bmp *.png)", "BMP pictures (*.bmp)",
+                                                        "PNG pictures (*.png)", "All files (*)"}));
+            QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("All pictures (*.bmp *.png)"));
+            QCOMPARE(dialog.defaultSuffix(), QStringLiteral("BMP"));
+            QCOMPARE(NameBox(dialog), QStringLiteral("*.BMP"));
+            QTRY_COMPARE(Listed(dialog), (QStringList{"LOUD.BMP", "Mixed.Bmp", "SHOUT.PNG", "face.bmp", "sprite.png"}));
+        };
+        SetFileDialogHookForTesting([&](QFileDialog& dialog) -> std::optional<std::string> {
+            look(dialog);
+            return std::nullopt;
+        });
         form()->load1->trigger();
-        QFileDialog& dialog = *form()->OpenDialog1;
-        QCOMPARE(dialog.nameFilters(), (QStringList{"All pictures (*.bmp *.png)", "BMP pictures (*.bmp)",
-                                                    "PNG pictures (*.png)", "All files (*)"}));
-        QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("All pictures (*.bmp *.png)"));
-        QCOMPARE(dialog.defaultSuffix(), QStringLiteral("BMP"));
-        QCOMPARE(NameBox(dialog), QStringLiteral("*.BMP"));
-        QTRY_COMPARE(Listed(dialog), (QStringList{"LOUD.BMP", "Mixed.Bmp", "SHOUT.PNG", "face.bmp", "sprite.png"}));
+        AnswerDialogs();
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(looked);
+        QVERIFY(!form()->OpenDialog1);
     }
 
     void transparent_png_loads_with_its_transparent_pixels_as_background()
@@ -735,6 +753,28 @@ private slots:
         QVERIFY(!files.contains("out_000.bmp"));
         QCOMPARE(files.filter(QRegularExpression("^out_[0-9A-F]{3}\\.png$")).size() + 4, files.size());
         QVERIFY(SamePixels(form()->engine.workBitmap, form()->engine.pristineBitmap));
+    }
+
+    void frames_are_drawn_in_their_own_colours_during_a_run()
+    {
+        // The window takes no input during a run, but the picture it shows
+        // is drawn as it is, not greyed as a disabled control's.
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "colour.bmp"));
+        TForm1* f = form();
+        f->Timer1->setInterval(1);
+        int compared = 0;
+        QObject::connect(f, &TForm1::pictureShown, [&] {
+            if (f->isEnabled() || QTest::currentTestFailed())
+                return;
+            const QImage expected = ToQImage(form()->engine.workBitmap, f->Image1->size());
+            const QImage drawn = f->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(drawn.copy(0, 0, expected.width(), expected.height()), expected);
+            ++compared;
+        });
+        f->Run1->trigger();
+        QVERIFY(compared > 0);
+        QCOMPARE(shown_, QStringList());
     }
 
     void run_with_no_output_chosen_says_so_and_writes_nothing()

@@ -1728,6 +1728,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// A picture that is a link is named as it was typed, not as the file it links to.
+TEST_F(Render, a_linked_picture_is_named_as_typed_in_a_refusal)
+{
+    Sprite("face.bmp");
+    Sprite("face_000.bmp");
+    fs::create_symlink("face_000.bmp", dir / "link.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "{dir}/link.bmp", "-q"});
+    EXPECT_EQ(o.status, 1);
+    const std::string d = dir.string() + "/";
+    EXPECT_EQ(o.err, "ponyaran-render: " + d + "face.bmp: the output " + d +
+                         "face_000.bmp would overwrite the picture " + d +
+                         "link.bmp (a link to it), which this call reads; nothing was written\n");
+}
+
+// A --out folder whose path holds a file says so.
+TEST_F(Render, an_out_folder_in_the_place_of_a_file_names_the_file)
+{
+    Sprite("face.bmp");
+    std::ofstream(dir / "notes.txt") << "notes";
+    for (const std::string out : {"notes.txt/", "notes.txt/frames/"}) {
+        const Outcome o = Run({"{dir}/face.bmp", "-o", "{dir}/" + out});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "ponyaran-render: " + dir.string() + "/" + out + ": cannot make the folder: " + dir.string() +
+                             "/notes.txt is a file, not a folder\n");
+    }
+    EXPECT_EQ(ReadText(dir / "notes.txt"), "notes");
+}
+
 // ---- summaries and warnings ----------------------------------------------------
 
 struct CleanCase {
