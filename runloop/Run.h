@@ -56,15 +56,24 @@ struct RunReport {
     bool removed = false;
 };
 
-// A run that failed after it began: the reason, and what it leaves on disk
-// ("face_000.bmp .. face_00D.bmp stay; face.gif was not written").
+// A run that failed after it began: the reason (what() is every failure's
+// error, parted by "; "), and what it leaves on disk ("face_000.bmp ..
+// face_00D.bmp stay; face.gif was not written"), in words and as the list
+// of files, as a finished run's report lists them.
 class RunFailed : public Exception {
 public:
-    RunFailed(const std::string& reason, std::string stays) : Exception(reason), stays_(std::move(stays)) {}
+    RunFailed(std::vector<OutputFailure> failures, std::string stays, std::vector<WrittenFile> written);
     const std::string& Stays() const { return stays_; }
+    // Each output that could not be made, in the order written; the kind is
+    // empty for a fault that is no one output's (syncing, memory).
+    const std::vector<OutputFailure>& Failures() const { return failures_; }
+    // The files the run wrote, which stay, in the order written.
+    const std::vector<WrittenFile>& Written() const { return written_; }
 
 private:
+    std::vector<OutputFailure> failures_;
     std::string stays_;
+    std::vector<WrittenFile> written_;
 };
 
 // One run over the picture loaded into an engine, stepped by its caller
@@ -95,10 +104,15 @@ public:
     // a renderer is asked for, which draw on the same random stream.
     Run(Engine& engine, const RunSettings& settings);
     // The same over the picture loaded from the file `picture`, writing
-    // `outputs`. A run that would write over its own picture, by any path to
-    // it, is refused before anything is touched (Exception). Only one run at
-    // a time writes the files of a base (BaseLock): this one from here until
-    // it is finished or destroyed.
+    // `outputs`. Every bound that the frames' pixels do not decide is
+    // checked before anything is touched: a run that would write over its
+    // own picture, or give a file a name longer than the system takes, is
+    // refused (Exception); whole-run outputs that cannot be made from as
+    // many frames as the run will show (FramesOfRun), such as a sheet
+    // larger than MaxSheetSide, throw OutputsFailed naming each of them.
+    // Nothing is written then; a caller may run again without those. Only
+    // one run at a time writes the files of a base (BaseLock): this one from
+    // here until it is finished or destroyed.
     Run(Engine& engine, std::string picture, const RunSettings& settings, RunOutputs outputs);
     ~Run();
     Run(const Run&) = delete;
@@ -119,7 +133,9 @@ public:
     void Stop();
     // Stops drawing, writes the whole-run files of the frames written, syncs
     // and names or removes older frames as the outputs ask, and answers what
-    // was written. A fault throws RunFailed; the files written before stay.
+    // was written. Each whole-run output is written on its own: when one
+    // fails the others are still written, and then RunFailed names each that
+    // failed and every file that stays (older frames are not removed).
     // Once, and not after a failed write (std::logic_error).
     RunReport Finish();
 
@@ -128,7 +144,7 @@ public:
     const RunOutputs& Outputs() const { return outputs_; }
 
 private:
-    RunFailed Failed(const std::string& reason) const;
+    RunFailed Failed(std::vector<OutputFailure> failures) const;
 
     Engine& engine_;
     std::string picture_;
@@ -145,6 +161,11 @@ private:
     bool failed_ = false;
     bool finished_ = false;
 };
+
+// The number of frames that a run of `settings` begun now on `engine` would
+// show: the run made on a copy of the engine's pool and random stream,
+// stepping without drawing. `engine` is untouched.
+int FramesOfRun(const Engine& engine, const RunSettings& settings);
 
 // The message for a run whose outputs named `written` would write over
 // `picture`, which the call reads; empty when none of the names is it, by

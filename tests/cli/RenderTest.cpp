@@ -595,8 +595,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "; {dir}/face_000.bmp .. {dir}/face_002.bmp stay; {dir}/face.gif was not written",
                     3},
         PartialCase{"gif_alone", {"gif"}, "face.gif", "; no file was written", 0},
-        // Nothing written says it all.
-        PartialCase{"gif_before_the_sheet", {"gif", "sheet"}, "face.gif", "; no file was written", 0},
+        // Each whole-run output is made on its own: the sheet after a GIF that failed.
+        PartialCase{"gif_before_the_sheet",
+                    {"gif", "sheet"},
+                    "face.gif",
+                    "; {dir}/face_sheet.png and {dir}/face_sheet.json stay",
+                    2},
+        PartialCase{"webp_between_the_gif_and_the_sheet",
+                    {"gif", "webp", "sheet"},
+                    "face.webp",
+                    "; {dir}/face.gif, {dir}/face_sheet.png and {dir}/face_sheet.json stay",
+                    3},
         PartialCase{"sheet_alone", {"sheet"}, "face_sheet.png", "; no file was written", 0},
         PartialCase{"sheet_data_after_its_picture", {"sheet"}, "face_sheet.json", "; {dir}/face_sheet.png stays", 1}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -2179,17 +2188,22 @@ TEST_F(Render, help_names_every_output_kind_and_the_limits)
         << low.err;
 }
 
-// A sheet larger than engines take is refused with the scale that fits;
-// the frames before it stay.
+// A sheet larger than engines take is refused with the scale that fits,
+// before any file is written: the run's frames are counted ahead.
 TEST_F(Render, a_sheet_over_the_texture_limit_is_refused_naming_the_scale_that_fits)
 {
     Sprite("face.bmp", 192, 64);
-    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,sheet", "-e", "weather-left", "--scale", "16"});
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,gif,sheet", "-e", "weather-left", "--scale", "16"});
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("face_sheet.png: the sheet of "), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("larger than 8192 x 8192 pixels"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("; nothing was written\n"), std::string::npos) << o.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"face.bmp"});
+    // The frames the run would have written, as the same run without the sheet writes them.
+    ASSERT_EQ(Run({"{dir}/face.bmp", "-q", "-e", "weather-left"}).status, 0);
     const std::size_t frames = Frames().size();
     ASSERT_GT(frames, 0u);
+    EXPECT_NE(o.err.find("the sheet of " + std::to_string(frames) + " frames"), std::string::npos) << o.err;
     // The 192 x 64 frames fit at a scale when as many columns as 8192
     // pixels take, times as many rows, hold them all.
     const auto fitsAt = [&](int scale) {
@@ -2201,7 +2215,63 @@ TEST_F(Render, a_sheet_over_the_texture_limit_is_refused_naming_the_scale_that_f
         ++fits;
     EXPECT_NE(o.err.find("--scale " + std::to_string(fits) + " is the largest at which it fits"), std::string::npos)
         << o.err;
-    EXPECT_FALSE(fs::exists(dir / "face_sheet.png"));
+}
+
+// A sheet that the run's own frames fit is made, though as many frames as
+// a run may have would not fit: 48 x 40 frames at x16 fit 10 to a row and
+// 12 rows, not 256.
+TEST_F(Render, a_sheet_that_fits_the_runs_frames_is_made_at_a_scale_too_large_for_256)
+{
+    Sprite("face.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,sheet", "-e", "antlion", "-r", "1", "--scale", "16"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::size_t frames = Frames().size();
+    ASSERT_GT(frames, 0u);
+    ASSERT_LE(frames, 120u);
+    EXPECT_TRUE(fs::exists(dir / "face_sheet.png"));
+    EXPECT_TRUE(fs::exists(dir / "face_sheet.json"));
+}
+
+// A name longer than the file system takes is refused before any file is
+// written, naming the longest name of the run and the limit.
+TEST_F(Render, a_name_too_long_for_the_file_system_is_refused_before_any_file_is_written)
+{
+    // 246 bytes and ".bmp": the frames' names fit, "_sheet.json" does not.
+    const std::string name = std::string(246, 'n') + ".bmp";
+    Sprite(name);
+    const Outcome o = Run({"{dir}/" + name, "-f", "bmp,gif,webp,sheet"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "ponyaran-render: " + (dir / (std::string(246, 'n') + "_sheet.json")).string() +
+                         ": the file name is 257 bytes long, longer than the 255 bytes a file name may have here; "
+                         "nothing was written\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
+    // Not even the --out folder is made.
+    EXPECT_EQ(Run({"{dir}/" + name, "-f", "sheet", "-o", "{dir}/made/"}).status, 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
+    // Without the sheet every name fits.
+    EXPECT_EQ(Run({"{dir}/" + name, "-q", "-f", "bmp,gif,webp"}).status, 0);
+}
+
+// A whole-run output that fails leaves the others written, and the failed
+// picture's JSON line lists the files that stay as a finished one does.
+TEST_F(Render, a_failed_pictures_json_lists_the_files_that_stay)
+{
+    Sprite("face.bmp");
+    fs::create_directory(dir / "face.gif");
+    const Outcome o = Run({"{dir}/face.bmp", "--json", "-f", "bmp,gif,webp"});
+    EXPECT_EQ(o.status, 1);
+    const std::vector<nlohmann::json> lines = JsonLines(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    const nlohmann::json& line = lines[0];
+    EXPECT_EQ(line["status"], 1);
+    EXPECT_EQ(line["error"].get<std::string>().rfind((dir / "face.gif").string() + ": cannot write the file: ", 0), 0u)
+        << line;
+    std::vector<std::string> frames;
+    for (const fs::path& frame : Frames())
+        frames.push_back(frame.string());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(line["files"], nlohmann::json({{"bmp", frames}, {"webp", {(dir / "face.webp").string()}}})) << line;
+    EXPECT_TRUE(fs::exists(dir / "face.webp"));
 }
 
 // ---- the sheet in game engines -------------------------------------------------
