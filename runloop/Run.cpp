@@ -283,11 +283,22 @@ Run::Run(Engine& engine, std::string picture, const RunSettings& settings, RunOu
     const EffectRules& rules = RulesOf(settings_);
     // The bounds that only the number of frames decides (a sheet's size):
     // counted ahead on a copy, so that a run is never made in vain.
+    // Each output stands on its own: one that cannot be made is left out,
+    // named when the run finishes, and the others are made; a run none of
+    // whose outputs can be made is refused before anything is touched.
     if (files_.NeedsFrameCount()) {
         std::vector<OutputFailure> unfit =
             files_.Check(FramesOfRun(engine_, settings_), engine_.imageWidth, engine_.imageHeight);
-        if (!unfit.empty())
-            throw OutputsFailed(std::move(unfit), "nothing was written");
+        if (!unfit.empty()) {
+            for (const OutputKindRow& row : OutputKinds)
+                for (const OutputFailure& failure : unfit)
+                    if (failure.kind == row.word)
+                        outputs_.set[row.kind] = false;
+            if (!outputs_.set.Any())
+                throw OutputsFailed(std::move(unfit), "nothing was written");
+            files_ = FrameOutputs(outputs_.set, outputs_.basePath, outputs_.animation, settings_.order, outputs_.sheet);
+            leftOut_ = std::move(unfit);
+        }
     }
     // Held from before the first frame until the run is finished or destroyed.
     if (!outputs_.basePath.empty())
@@ -376,9 +387,9 @@ RunReport Run::Finish()
     Stop();
     RunReport report;
     report.result = {steps_, frames_};
-    // The outputs that failed are named once all were tried; what was
-    // written is synced either way.
-    std::vector<OutputFailure> failures;
+    // The outputs that failed are named once all were tried, after those
+    // left out from the start; what was written is synced either way.
+    std::vector<OutputFailure> failures = leftOut_;
     try {
         try {
             files_.Finish();

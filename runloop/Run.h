@@ -107,10 +107,11 @@ public:
     // `outputs`. Every bound that the frames' pixels do not decide is
     // checked before anything is touched: a run that would write over its
     // own picture, or give a file a name longer than the system takes, is
-    // refused (Exception); whole-run outputs that cannot be made from as
+    // refused (Exception). A whole-run output that cannot be made from as
     // many frames as the run will show (FramesOfRun), such as a sheet
-    // larger than MaxSheetSide, throw OutputsFailed naming each of them.
-    // Nothing is written then; a caller may run again without those. Only
+    // larger than MaxSheetSide, is left out (LeftOut): the others are made,
+    // and Finish then fails naming it. When no chosen output is left, the
+    // run throws OutputsFailed naming each, and nothing is written. Only
     // one run at a time writes the files of a base (BaseLock): this one from
     // here until it is finished or destroyed.
     Run(Engine& engine, std::string picture, const RunSettings& settings, RunOutputs outputs);
@@ -135,13 +136,18 @@ public:
     // and names or removes older frames as the outputs ask, and answers what
     // was written. Each whole-run output is written on its own: when one
     // fails the others are still written, and then RunFailed names each that
-    // failed and every file that stays (older frames are not removed).
+    // failed or was left out and every file that stays (older frames are
+    // not removed).
     // Once, and not after a failed write (std::logic_error).
     RunReport Finish();
 
     int Steps() const { return steps_; }
     int Frames() const { return frames_; }
+    // What the run writes: the outputs asked for less those left out.
     const RunOutputs& Outputs() const { return outputs_; }
+    // The outputs asked for that the run's frames cannot make, known before
+    // the first frame; Finish names them as failed.
+    const std::vector<OutputFailure>& LeftOut() const { return leftOut_; }
 
 private:
     RunFailed Failed(std::vector<OutputFailure> failures) const;
@@ -151,6 +157,7 @@ private:
     RunSettings settings_;
     RunOutputs outputs_;
     FrameOutputs files_;
+    std::vector<OutputFailure> leftOut_;
     std::optional<BaseLock> lock_;
     int skipLimit_ = 0;  // drawn steps passed over before one is a frame: 3, 2, 1 or 0
     int skipCount_ = 0;

@@ -2193,14 +2193,25 @@ TEST_F(Render, help_names_every_output_kind_and_the_limits)
 TEST_F(Render, a_sheet_over_the_texture_limit_is_refused_naming_the_scale_that_fits)
 {
     Sprite("face.bmp", 192, 64);
+    // Asked for alone, the sheet is refused before anything is written.
+    const Outcome alone = Run({"{dir}/face.bmp", "-f", "sheet", "-e", "weather-left", "--scale", "16"});
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    EXPECT_NE(alone.err.find("face_sheet.png: the sheet of "), std::string::npos) << alone.err;
+    EXPECT_NE(alone.err.find("; nothing was written\n"), std::string::npos) << alone.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"face.bmp"});
+    // Beside other outputs, those are made and the sheet is named as failed.
     const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,gif,sheet", "-e", "weather-left", "--scale", "16"});
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("face_sheet.png: the sheet of "), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("larger than 8192 x 8192 pixels"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("; nothing was written\n"), std::string::npos) << o.err;
-    EXPECT_EQ(Names(), std::vector<std::string>{"face.bmp"});
-    // The frames the run would have written, as the same run without the sheet writes them.
+    EXPECT_NE(o.err.find("face.gif stay\n"), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::exists(dir / "face.gif"));
+    EXPECT_FALSE(fs::exists(dir / "face_sheet.png"));
+    EXPECT_FALSE(fs::exists(dir / "face_sheet.json"));
+    // The frames are those of the same run without the sheet.
+    const std::vector<fs::path> written = Frames();
     ASSERT_EQ(Run({"{dir}/face.bmp", "-q", "-e", "weather-left"}).status, 0);
+    EXPECT_EQ(Frames(), written);
     const std::size_t frames = Frames().size();
     ASSERT_GT(frames, 0u);
     EXPECT_NE(o.err.find("the sheet of " + std::to_string(frames) + " frames"), std::string::npos) << o.err;

@@ -455,7 +455,7 @@ TEST_F(RunLoop, outputs_the_runs_frames_cannot_make_are_refused_before_anything_
     ASSERT_GT(frames, 25);  // 1536-pixel frames fit 5 to a row and 5 rows
     const std::string base = (folder.Path() / "face").string();
     RunOutputs outputs = Outputs();
-    outputs.set = {OutputKind::Bmp, OutputKind::Gif, OutputKind::Sheet};
+    outputs.set = {OutputKind::Sheet};
     outputs.animation.scale = 16;
     const RandomState stream = engine.random;
     try {
@@ -475,6 +475,35 @@ TEST_F(RunLoop, outputs_the_runs_frames_cannot_make_are_refused_before_anything_
     EXPECT_EQ(engine.random.randomTable, stream.randomTable);
     EXPECT_EQ(engine.random.randomReadIndex, stream.randomReadIndex);
     EXPECT_EQ(Run(settings.effect, settings.param).frames, frames);
+}
+
+// Beside outputs that can be made, one that the run's frames cannot make is
+// left out from the start: the others are made, and Finish names it.
+TEST_F(RunLoop, an_output_the_runs_frames_cannot_make_is_left_out_and_named)
+{
+    Block(96, 96, 8, 8, 88, 88);
+    const RunSettings settings{EffectKind::WeatherLeft, 1};
+    const std::string base = (folder.Path() / "face").string();
+    RunOutputs outputs = Outputs();
+    outputs.set = {OutputKind::Bmp, OutputKind::Gif, OutputKind::Sheet};
+    outputs.animation.scale = 16;
+    ::Run run(engine, base + ".bmp", settings, outputs);
+    ASSERT_EQ(run.LeftOut().size(), 1u);
+    EXPECT_EQ(run.LeftOut()[0].kind, "sheet");
+    EXPECT_EQ(run.Outputs().set, (OutputSet{OutputKind::Bmp, OutputKind::Gif}));
+    while (run.Next())
+        run.WriteFrame();
+    try {
+        run.Finish();
+        FAIL() << "the run finished as though the sheet were made";
+    } catch (const RunFailed& e) {
+        ASSERT_EQ(e.Failures().size(), 1u) << e.what();
+        EXPECT_EQ(e.Failures()[0], run.LeftOut()[0]);
+        ASSERT_FALSE(e.Written().empty());
+        EXPECT_EQ(e.Written().back(), (WrittenFile{"gif", base + ".gif"}));
+    }
+    EXPECT_TRUE(std::filesystem::exists(base + ".gif"));
+    EXPECT_FALSE(std::filesystem::exists(base + "_sheet.png"));
 }
 
 // Each whole-run output is made on its own: a GIF that cannot be written
