@@ -4,6 +4,7 @@
 
 #include "outputs/FrameNames.h"
 #include "particles/Limits.h"
+#include "platform/HexText.h"
 
 #include <algorithm>
 #include <array>
@@ -310,17 +311,6 @@ std::optional<PixelPoint> ParsePoint(const std::string& text)
     return PixelPoint{*x, *y};
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "dither", "threshold" or "matte:RRGGBB" (six hexadecimal digits).
 std::optional<AnimationOptions> ParseGifAlpha(const std::string& text, AnimationOptions options)
 {
@@ -331,16 +321,12 @@ std::optional<AnimationOptions> ParseGifAlpha(const std::string& text, Animation
     const std::string prefix = "matte:";
     if (text.size() != prefix.size() + 6 || text.compare(0, prefix.size(), prefix) != 0)
         return std::nullopt;
-    std::uint8_t channel[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        const int high = HexDigit(text[prefix.size() + 2 * i]);
-        const int low = HexDigit(text[prefix.size() + 2 * i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        channel[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
+    const std::optional<std::uint32_t> rgb = HexValue(std::string_view(text).substr(prefix.size()));
+    if (!rgb)
+        return std::nullopt;
+    const auto channel = [&](int shift) { return static_cast<std::uint8_t>(*rgb >> shift & 0xFF); };
     options.gifAlpha = GifAlpha::Matte;
-    options.matte = Rgba{channel[0], channel[1], channel[2], 255};
+    options.matte = Rgba{channel(16), channel(8), channel(0), 255};
     return options;
 }
 

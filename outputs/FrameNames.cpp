@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -22,6 +24,26 @@ std::string DecimalDigits(int number, std::size_t digits)
 std::string NumberText(OutputKind kind, int number)
 {
     return kind == OutputKind::Bmp ? HexText(static_cast<std::uint32_t>(number), 3) : DecimalDigits(number, 3);
+}
+
+// The number whose frame name in the numbering of `kind` has the digits
+// `digits`; nothing when NumberText never writes them (a lower-case letter,
+// a sign, a digit of the other numbering).
+std::optional<int> NumberOf(OutputKind kind, std::string_view digits)
+{
+    std::optional<std::uint32_t> value;
+    if (kind == OutputKind::Bmp) {
+        value = HexValue(digits);
+    } else {
+        std::uint32_t decimal = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, decimal);
+        if (error == std::errc() && stop == end)
+            value = decimal;
+    }
+    if (!value || *value > static_cast<std::uint32_t>(MaxSteps) || NumberText(kind, static_cast<int>(*value)) != digits)
+        return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 }  // namespace
@@ -159,15 +181,10 @@ std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& s
         if (!endsWith(row.suffixes[0]) || name.size() < tail || name[name.size() - tail] != '_')
             continue;
         const std::string base = name.substr(0, name.size() - tail);
-        const std::string digits = name.substr(base.size() + 1, 3);
-        int number = 0;
-        for (const char c : digits) {
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0)
-                break;
-            number = number * (row.kind == OutputKind::Bmp ? 16 : 10) + digit;
-        }
-        const int frame = order == FrameOrder::Ascending ? number : MaxSteps - number;
+        const std::optional<int> number = NumberOf(row.kind, std::string_view(name).substr(base.size() + 1, 3));
+        if (!number)
+            continue;
+        const int frame = order == FrameOrder::Ascending ? *number : MaxSteps - *number;
         if (frame >= 0 && frame < MaxSteps && SeriesFileName(row.kind, base, frame, order) == name)
             bases.push_back(base);
     }
@@ -183,16 +200,7 @@ bool IsSeriesFileName(const std::string& name, const std::string& stem, OutputKi
         return false;
     // The number in the series' own numbering (upper-case hexadecimal in
     // the BMP series, decimal in the others), from 0 to 256.
-    const int base = kind == OutputKind::Bmp ? 16 : 10;
-    int number = 0;
-    for (std::size_t i = digits; i < digits + 3; ++i) {
-        const char c = name[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : base;
-        if (digit >= base)
-            return false;
-        number = number * base + digit;
-    }
-    return number <= MaxSteps;
+    return NumberOf(kind, std::string_view(name).substr(digits, 3)).has_value();
 }
 
 std::vector<std::string> SeriesFileNamesOfAnyRun(const std::string& stem, OutputKind kind)
