@@ -311,23 +311,33 @@ std::optional<PixelPoint> ParsePoint(const std::string& text)
     return PixelPoint{*x, *y};
 }
 
-// "dither", "threshold" or "matte:RRGGBB" (six hexadecimal digits).
-std::optional<AnimationOptions> ParseGifAlpha(const std::string& text, AnimationOptions options)
+// The GIF alpha rules as --gif-alpha takes them: "dither", ... "matte:RRGGBB".
+std::vector<std::string> GifAlphaForms()
 {
-    if (text == "dither" || text == "threshold") {
-        options.gifAlpha = text == "dither" ? GifAlpha::Dither : GifAlpha::Threshold;
-        return options;
-    }
-    const std::string prefix = "matte:";
-    if (text.size() != prefix.size() + 6 || text.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    const std::optional<std::uint32_t> rgb = HexValue(std::string_view(text).substr(prefix.size()));
-    if (!rgb)
-        return std::nullopt;
-    const auto channel = [&](int shift) { return static_cast<std::uint8_t>(*rgb >> shift & 0xFF); };
-    options.gifAlpha = GifAlpha::Matte;
-    options.matte = Rgba{channel(16), channel(8), channel(0), 255};
-    return options;
+    std::vector<std::string> forms;
+    for (const GifAlphaRow& row : GifAlphaRows)
+        forms.push_back(std::string(row.word) + row.argument);
+    return forms;
+}
+
+std::string GifAlphaHelp()
+{
+    std::string help = "how the GIF, whose pixels are opaque or transparent,\nshows the fading particles:";
+    const std::vector<std::string> forms = GifAlphaForms();
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        help +=
+            "\n" + forms[i] + std::string(forms[i].size() < 14 ? 14 - forms[i].size() : 1, ' ') + GifAlphaRows[i].help;
+    return help;
+}
+
+// "dither, threshold or matte:RRGGBB".
+std::string GifAlphaChoices()
+{
+    const std::vector<std::string> forms = GifAlphaForms();
+    std::string list;
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ") + forms[i];
+    return list;
 }
 
 }  // namespace
@@ -347,7 +357,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
         if (DefaultOutputs[row.kind])
             formats.emplace_back(row.word);
     }
-    std::string gifAlpha = "dither";
+    std::string gifAlpha = RowOf(AnimationOptions().gifAlpha).word;
     AnimationOptions& animation = line.request.animation;
     std::string sheetData = "hash";
     line.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxJobs)));
@@ -419,17 +429,11 @@ CommandLine ParseCommandLine(int argc, char** argv)
                         std::to_string(animation.loop)))
         ->type_name("N")
         ->check(Between(0, AnimationOptions::MaxLoop));
-    app.add_option("--gif-alpha", gifAlpha,
-                   Told("how the GIF, whose pixels are opaque or transparent,\n"
-                        "shows the fading particles:\n"
-                        "dither        an ordered 4x4 dither of the opacity\n"
-                        "threshold     opaque from opacity 128 up\n"
-                        "matte:RRGGBB  no transparency: over that colour",
-                        "", gifAlpha))
+    app.add_option("--gif-alpha", gifAlpha, Told(GifAlphaHelp(), "", gifAlpha))
         ->type_name("MODE")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
-                return ParseGifAlpha(text, {}) ? "" : "wants dither, threshold or matte:RRGGBB, not '" + text + "'";
+                return ParseGifAlpha(text, {}) ? "" : "wants " + GifAlphaChoices() + ", not '" + text + "'";
             },
             ""));
     app.add_option("--frame-name", line.request.sheet.frameName,
