@@ -9,6 +9,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -85,6 +86,13 @@ std::string PictureExtension(const std::string& picture)
     return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
+std::string FileExtensionOf(const std::string& path)
+{
+    const std::string name = FileNameOf(path);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
 bool OutIsFolder(const std::string& out)
 {
     if (out.empty())
@@ -114,6 +122,17 @@ std::string FrameBaseFor(const std::string& picture, const std::string& out, con
     return out;
 }
 
+FrameBaseParts SplitFrameBase(const std::string& basePath)
+{
+    std::string stem = FileNameOf(basePath);
+    return {basePath.substr(0, basePath.size() - stem.size()), std::move(stem)};
+}
+
+std::string NameUnderBase(const std::string& name, const std::string& from, const std::string& base)
+{
+    return base + name.substr(from.size());
+}
+
 int FrameFileNumber(int frame, FrameOrder order)
 {
     return order == FrameOrder::Ascending ? frame : MaxSteps - frame;
@@ -141,6 +160,11 @@ std::vector<std::string> WholeRunFileNames(OutputKind kind, const std::string& b
         if (suffix != nullptr)
             names.push_back(basePath + suffix);
     return names;
+}
+
+std::string SeriesZipName(OutputKind kind, const std::string& basePath)
+{
+    return basePath + "_" + RowOf(kind).word + ".zip";
 }
 
 std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const OutputSet& set, FrameOrder order)
