@@ -1,6 +1,7 @@
 // A complete run of each effect, engine only: a 64 x 64 picture whose 4096
 // pixels are all foreground, every drawn step sampled, no pacing, and no
-// file written.
+// file written; and the same run counted ahead (FramesOfRun), which a run
+// with a sheet makes before its first file.
 #include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
@@ -52,6 +53,25 @@ BENCHMARK_CAPTURE(BM_Run, weather_right, EffectKind::WeatherRight, 1)->Unit(benc
 BENCHMARK_CAPTURE(BM_Run, weather_left, EffectKind::WeatherLeft, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Run, antlion, EffectKind::Antlion, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Run, burst, EffectKind::Burst, 1)->Unit(benchmark::kMillisecond);
+
+void BM_FramesOfRun(benchmark::State& state, EffectKind effect, int param)
+{
+    auto owned = std::make_unique<Engine>();
+    Engine& engine = *owned;
+    LoadPicture(engine);
+    const RunSettings settings{effect, param, 4, FrameOrder::Ascending};
+    int frames = 0;
+    for (auto _ : state) {
+        frames = FramesOfRun(engine, settings);
+        benchmark::DoNotOptimize(frames);
+    }
+    state.counters["frames"] = frames;
+}
+
+BENCHMARK_CAPTURE(BM_FramesOfRun, weather_right, EffectKind::WeatherRight, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FramesOfRun, weather_left, EffectKind::WeatherLeft, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FramesOfRun, antlion, EffectKind::Antlion, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FramesOfRun, burst, EffectKind::Burst, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 #include "cli/Batch.h"
 
 #include "outputs/FrameNames.h"
-#include "platform/PathParts.h"
+#include "platform/SameFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -14,22 +15,6 @@
 #include <unordered_map>
 
 namespace {
-
-// PlaceOf, with each folder resolved once: a batch's pictures share a few.
-class Places {
-public:
-    std::string Of(const std::string& path)
-    {
-        const std::string folder = FolderOf(path);
-        auto found = folders_.find(folder);
-        if (found == folders_.end())
-            found = folders_.emplace(folder, FolderOf(PlaceOf(folder + "/x"))).first;
-        return (found->second == "/" ? "" : found->second) + "/" + FileNameOf(path);
-    }
-
-private:
-    std::unordered_map<std::string, std::string> folders_;
-};
 
 // The file that a picture's name leads to, every link followed; empty when
 // the name is no link.
@@ -49,36 +34,59 @@ CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest&
 {
     CallPlan plan;
     plan.refusals.resize(pictures.size());
-    Places places;
 
     // Every name a run of base B writes is B followed by a name form of its
     // kind, and the forms never meet (BasesNaming): two runs share names
-    // exactly when their bases are one place.
+    // exactly when their bases are one directory entry (EntryOf), by
+    // whatever paths.
     std::vector<std::string> bases(pictures.size());
-    std::vector<std::string> basePlaces(pictures.size());
+    std::vector<std::string> baseEntries(pictures.size());
     std::unordered_map<std::string, std::vector<std::size_t>> byBase;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         bases[i] = FrameBaseFor(pictures[i], request.out, request.outputs);
-        basePlaces[i] = places.Of(bases[i]);
-        byBase[basePlaces[i]].push_back(i);
+        baseEntries[i] = EntryOf(bases[i]);
+        byBase[baseEntries[i]].push_back(i);
     }
 
-    // No run writes over a picture of the call, its own or another's.
+    // No run writes over a picture of the call, its own or another's: by the
+    // picture's entry and, for a link, its target's...
     for (const std::string& picture : pictures) {
-        std::vector<std::string> read{places.Of(picture)};
+        std::vector<std::string> read{picture};
         if (std::string linked = LinkedFile(picture); !linked.empty())
             read.push_back(std::move(linked));
-        for (const std::string& place : read) {
-            plan.spare.insert(place);
-            for (const std::string& base : BasesNaming(place, request.outputs, request.settings.order)) {
+        for (const std::string& file : read) {
+            const std::string entry = EntryOf(file);
+            for (const std::string& base : BasesNaming(entry, request.outputs, request.settings.order)) {
                 const auto writers = byBase.find(base);
                 if (writers == byBase.end())
                     continue;
                 for (const std::size_t i : writers->second)
                     if (plan.refusals[i].empty())
-                        plan.refusals[i] = OverwritesPicture(pictures[i], {bases[i] + place.substr(base.size())},
-                                                             place == read.front() ? picture : place,
-                                                             place == read.front() ? std::string() : picture);
+                        plan.refusals[i] = OverwritesPicture(pictures[i], {bases[i] + entry.substr(base.size())}, file,
+                                                             &file == &read.front() ? std::string() : picture);
+            }
+        }
+        for (const Link link : {Link::Followed, Link::Itself})
+            if (const std::optional<FileIdentity> identity = IdentityOf(picture, link))
+                plan.spare.insert(*identity);
+    }
+
+    // ... and, for a picture whose file has other names (hard links), by the
+    // file itself under any name a run may write: each name is looked up.
+    std::map<FileIdentity, std::size_t> pictureOf;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (HasOtherNames(pictures[i]))
+            if (const std::optional<FileIdentity> identity = IdentityOf(pictures[i], Link::Followed))
+                pictureOf.emplace(*identity, i);
+    for (std::size_t i = 0; i < pictures.size() && !pictureOf.empty(); ++i) {
+        if (!plan.refusals[i].empty())
+            continue;
+        for (const std::string& name : NamesARunMayWrite(bases[i], request.outputs, request.settings.order)) {
+            const std::optional<FileIdentity> identity = IdentityOf(name, Link::Itself);
+            const auto found = identity ? pictureOf.find(*identity) : pictureOf.end();
+            if (found != pictureOf.end()) {
+                plan.refusals[i] = OverwritesPicture(pictures[i], {name}, pictures[found->second]);
+                break;
             }
         }
     }
@@ -89,7 +97,7 @@ CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest&
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         if (!plan.refusals[i].empty())
             continue;
-        const auto [first, isFirst] = firstOfBase.emplace(basePlaces[i], i);
+        const auto [first, isFirst] = firstOfBase.emplace(baseEntries[i], i);
         if (isFirst)
             continue;
         const std::vector<std::string> names = NamesARunMayWrite(bases[i], request.outputs, request.settings.order);

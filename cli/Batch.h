@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/RenderPicture.h"
+#include "platform/SameFile.h"
 
 #include <functional>
 #include <set>
@@ -14,9 +15,9 @@ struct CallPlan {
     // overwrite a picture of the call, or take the names of an earlier
     // picture's files.
     std::vector<std::string> refusals;
-    // The places (PlaceOf) of the call's pictures, links followed too: no
-    // run of the call names or removes them as older frames.
-    std::set<std::string> spare;
+    // The files of the call's pictures, and of the links among them: no run
+    // of the call names or removes them as older frames, by any name.
+    std::set<FileIdentity> spare;
 };
 
 // Compares every name each picture's run may write with the pictures of the

@@ -4,7 +4,6 @@
 #include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
 #include "particles/Engine.h"
-#include "platform/PathParts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,11 +36,17 @@ std::string JsonLine(const Json& doc)
     return doc.dump(-1, ' ', true, Json::error_handler_t::replace);
 }
 
-// A failed picture's outcome with its JSON line: the picture, the status, the error.
+// A failed picture's JSON object: the picture, the status, the error.
+Json FailureJson(const std::string& picture, const PictureOutcome& outcome)
+{
+    return {{"picture", picture}, {"status", outcome.status}, {"error", outcome.error}};
+}
+
+// A failed picture's outcome with its JSON line, unless it has one.
 PictureOutcome WithFailureJson(const std::string& picture, PictureOutcome outcome)
 {
-    if (outcome.status != ExitOk)
-        outcome.json = JsonLine({{"picture", picture}, {"status", outcome.status}, {"error", outcome.error}});
+    if (outcome.status != ExitOk && outcome.json.empty())
+        outcome.json = JsonLine(FailureJson(picture, outcome));
     return outcome;
 }
 
@@ -83,6 +88,15 @@ std::vector<std::string> KindsOf(const std::vector<WrittenFile>& written)
         if (std::find(kinds.begin(), kinds.end(), file.kind) == kinds.end())
             kinds.push_back(file.kind);
     return kinds;
+}
+
+// The files by kind, each kind's in the order written: --json's "files".
+Json FilesJson(const std::vector<WrittenFile>& written)
+{
+    Json files = Json::object();
+    for (const std::string& kind : KindsOf(written))
+        files[kind] = OfKind(written, kind);
+    return files;
 }
 
 // Everything known of a finished picture, for the summary line and the JSON object.
@@ -134,9 +148,6 @@ std::string OlderFramesNote(const Finished& f)
 
 std::string JsonOf(const Finished& f)
 {
-    Json files = Json::object();
-    for (const std::string& kind : KindsOf(f.written))
-        files[kind] = OfKind(f.written, kind);
     Json doc = Json::object();
     doc["picture"] = f.picture;
     doc["status"] = ExitOk;
@@ -146,7 +157,7 @@ std::string JsonOf(const Finished& f)
     doc["particles"] = f.particles;
     doc["steps"] = f.result.steps;
     doc["frames"] = f.result.frames;
-    doc["files"] = std::move(files);
+    doc["files"] = FilesJson(f.written);
     if (!f.madeFolder.empty())
         doc["made_folder"] = f.madeFolder;
     doc[f.removed ? "removed_older_frames" : "older_frames"] = f.older;
@@ -216,18 +227,13 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
         outputs.sync = request.sync;
         outputs.findOlder = true;
         outputs.clean = request.clean;
+        outputs.waitForBase = request.waiting;
         if (!request.spare.empty())
-            outputs.spares = [&request](const std::string& path) { return request.spare.count(PlaceOf(path)) != 0; };
+            outputs.spares = [&request](const std::string& path) {
+                const std::optional<FileIdentity> identity = IdentityOf(path, Link::Itself);
+                return identity && request.spare.count(*identity) != 0;
+            };
         std::string madeFolder;
-        if (OutIsFolder(request.out)) {
-            std::error_code error;
-            if (std::filesystem::create_directories(request.out, error))
-                madeFolder = request.out;
-            if (error)
-                return Failure(ExitFailure,
-                               request.out + ": cannot make the folder: " + FolderFault(request.out, error));
-        }
-
         RunReport report;
         try {
             // The runs before the one asked for draw on the same random stream
@@ -239,6 +245,16 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
             }
             // No timer here: a frame never waits.
             Run run(*engine, picture, request.settings, outputs);
+            // Made once the run has passed its checks: a run refused before
+            // its first file leaves nothing behind, not even the folder.
+            if (OutIsFolder(request.out)) {
+                std::error_code error;
+                if (std::filesystem::create_directories(request.out, error))
+                    madeFolder = request.out;
+                if (error)
+                    return Failure(ExitFailure,
+                                   request.out + ": cannot make the folder: " + FolderFault(request.out, error));
+            }
             while (run.Next()) {
                 if (progress)
                     progress(run.Frames() + 1, FirstFrameFile(outputs, run.Frames(), request.settings.order));
@@ -246,7 +262,12 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
             }
             report = run.Finish();
         } catch (const RunFailed& e) {
-            return Failure(ExitFailure, std::string(e.what()) + "; " + e.Stays());
+            // The files that stay are listed as a finished run lists them.
+            PictureOutcome failed = Failure(ExitFailure, std::string(e.what()) + "; " + e.Stays());
+            Json doc = FailureJson(picture, failed);
+            doc["files"] = FilesJson(e.Written());
+            failed.json = JsonLine(doc);
+            return failed;
         } catch (const Exception& e) {
             return Failure(ExitFailure, e.what());
         }

@@ -3,6 +3,7 @@
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
 #include "outputs/FrameOutputs.h"
+#include "platform/SameFile.h"
 #include "runloop/Run.h"
 
 #include <functional>
@@ -22,12 +23,14 @@ struct RenderRequest {
     std::optional<PixelPoint> bgPixel;  // --bg; else the picture's default background pixel
     std::string out;                    // --out: a base path, or a folder (see FramePlace)
     OutputSet outputs = DefaultOutputs;
-    AnimationOptions animation;   // --scale, --delay, --hold-last, --loop, --gif-alpha
-    SheetSettings sheet;          // --frame-name, --sheet-data; the tag and title are per picture
-    int run = 1;                  // --run: the runs before it write nothing
-    bool sync = false;            // --sync: every written file durable before success
-    bool clean = false;           // --clean: remove the frames an earlier, longer run left
-    std::set<std::string> spare;  // places (PlaceOf) that are never older frames: the call's pictures
+    AnimationOptions animation;    // --scale, --delay, --hold-last, --loop, --gif-alpha
+    SheetSettings sheet;           // --frame-name, --sheet-data; the tag and title are per picture
+    int run = 1;                   // --run: the runs before it write nothing
+    bool sync = false;             // --sync: every written file durable before success
+    bool clean = false;            // --clean: remove the frames an earlier, longer run left
+    std::set<FileIdentity> spare;  // files that are never older frames: the call's pictures
+    // Told why a picture waits for another run of its base to end.
+    BaseLock::Busy waiting;
 };
 
 // What became of one picture, and the exit status. On success: the summary

@@ -104,6 +104,15 @@ int main(int argc, char** argv)
         }
     };
 
+    // A picture whose base another run is writing waits for it, and says so
+    // in one write: the workers of a batch may say it at the same time.
+    if (!line.quiet)
+        line.request.waiting = [progress](const std::string& why) {
+            std::cerr << std::string(progress ? "\r\x1b[K" : "") + Program + ": " + PrintableText(why + "; waiting") +
+                             "\n"
+                      << std::flush;
+        };
+
     // Before any picture starts: which of them may not.
     CallPlan plan = PlanCall(line.pictures, line.request);
     line.request.spare = std::move(plan.spare);

@@ -9,6 +9,7 @@
 #include "platform/PathParts.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -84,16 +85,16 @@ void WriteWebpFile(const RunToWrite& run, const std::vector<std::string>& names,
 
 namespace {
 
-SheetPlan PlanOf(const RunToWrite& run)
+SheetPlan PlanOf(const RunShape& run)
 {
-    return PlanSheet(run.frames.Count(), run.frames.Width(), run.frames.Height(), run.animation.scale, run.sheet);
+    return PlanSheet(run.frames, run.width, run.height, run.animation.scale, run.sheet);
 }
 
 }  // namespace
 
-void CheckSheet(const RunToWrite& run, const std::vector<std::string>& names)
+void CheckSheet(const RunShape& run, const std::vector<std::string>& names)
 {
-    // A sheet too large for engines is refused before anything else is written.
+    // A sheet too large for engines is refused before either of its files is written.
     try {
         PlanOf(run);
     } catch (const Exception& e) {
@@ -108,7 +109,7 @@ void WriteSheetFile(const RunToWrite& run, const std::vector<std::string>& names
     const AnimationOptions& animation = run.animation;
     const std::string& png = names[0];
     if (file == 0) {
-        const SheetPlan plan = PlanOf(run);
+        const SheetPlan plan = PlanOf(run.Shape());
         WriteFileAtomically(png, EncodePng(plan.width, plan.height,
                                            [&](int y, Rgba* row) { SheetRow(frames, plan, animation.scale, y, row); }));
         return;
@@ -117,6 +118,46 @@ void WriteSheetFile(const RunToWrite& run, const std::vector<std::string>& names
         SheetJson(run.sheet, frames.Count(), frames.Width() * animation.scale, frames.Height() * animation.scale,
                   FileNameOf(png), animation.delayMs, animation.holdLastMs, animation.scale);
     WriteFileAtomically(names[file], std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string ErrorsOf(const std::vector<OutputFailure>& failures)
+{
+    std::string text;
+    for (const OutputFailure& failure : failures)
+        text += (text.empty() ? "" : "; ") + failure.error;
+    return text;
+}
+
+OutputsFailed::OutputsFailed(std::vector<OutputFailure> failures, const std::string& after)
+    : Exception(after.empty() ? ErrorsOf(failures) : ErrorsOf(failures) + "; " + after),
+      failures_(std::move(failures))
+{
+}
+
+std::vector<OutputFailure> FrameOutputs::Check(int frames, int width, int height) const
+{
+    std::vector<OutputFailure> failures;
+    if (frames < 1)
+        return failures;
+    const RunShape shape{frames, width, height, animation_, sheet_};
+    for (const OutputKindRow& row : OutputKinds) {
+        if (!set_[row.kind] || row.series || row.check == nullptr)
+            continue;
+        try {
+            row.check(shape, WholeRunFileNames(row.kind, basePath_));
+        } catch (const Exception& e) {
+            failures.push_back({row.word, e.what()});
+        }
+    }
+    return failures;
+}
+
+bool FrameOutputs::NeedsFrameCount() const
+{
+    for (const OutputKindRow& row : OutputKinds)
+        if (set_[row.kind] && !row.series && row.check != nullptr)
+            return true;
+    return false;
 }
 
 void FrameOutputs::WriteFrame(const Engine& engine)
@@ -132,7 +173,11 @@ void FrameOutputs::WriteFrame(const Engine& engine)
             continue;
         }
         const std::string name = SeriesFileName(row.kind, basePath_, frame, order_);
-        row.writeFrame(drawn, name);
+        try {
+            row.writeFrame(drawn, name);
+        } catch (const Exception& e) {
+            throw OutputsFailed(std::vector<OutputFailure>{{row.word, e.what()}});
+        }
         written_.push_back({row.word, name});
     }
     if (keep)
@@ -141,20 +186,30 @@ void FrameOutputs::WriteFrame(const Engine& engine)
 
 void FrameOutputs::Finish()
 {
+    std::vector<OutputFailure> failures;
     if (!frames_.Empty()) {
         const RunToWrite run{frames_, animation_, sheet_};
-        for (const OutputKindRow& row : OutputKinds)
-            if (set_[row.kind] && !row.series && row.check)
-                row.check(run, WholeRunFileNames(row.kind, basePath_));
         for (const OutputKindRow& row : OutputKinds) {
             if (!set_[row.kind] || row.series)
                 continue;
+            // Each output on its own: a fault ends this one's files (the
+            // sheet's data names its picture), never the next output's.
             const std::vector<std::string> names = WholeRunFileNames(row.kind, basePath_);
-            for (std::size_t file = 0; file < names.size(); ++file) {
-                row.writeRun(run, names, file);
-                written_.push_back({row.word, names[file]});
+            try {
+                if (row.check != nullptr)
+                    row.check(run.Shape(), names);
+                for (std::size_t file = 0; file < names.size(); ++file) {
+                    row.writeRun(run, names, file);
+                    written_.push_back({row.word, names[file]});
+                }
+            } catch (const Exception& e) {
+                failures.push_back({row.word, e.what()});
+            } catch (const std::bad_alloc&) {
+                failures.push_back({row.word, names.front() + ": not enough memory to make it"});
             }
         }
     }
     frames_ = {};
+    if (!failures.empty())
+        throw OutputsFailed(std::move(failures));
 }

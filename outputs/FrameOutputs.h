@@ -7,6 +7,7 @@
 #include "outputs/OutputKinds.h"
 #include "outputs/SpriteSheet.h"
 #include "particles/Engine.h"
+#include "platform/Exception.h"
 
 #include <optional>
 #include <string>
@@ -36,11 +37,45 @@ struct FrameToWrite {
     mutable std::optional<RgbaImage> transparent;
 };
 
+// What the whole-run files of a run are made of, known before the frames
+// are: as the checks of OutputKinds take it.
+struct RunShape {
+    int frames = 0;  // at least 1
+    int width = 0;   // each frame's size in picture pixels, unscaled
+    int height = 0;
+    const AnimationOptions& animation;
+    const SheetSettings& sheet;
+};
+
 // The kept frames of a run, as the whole-run writers of OutputKinds take them.
 struct RunToWrite {
     const FrameStore& frames;  // the transparent frames, unscaled; never empty
     const AnimationOptions& animation;
     const SheetSettings& sheet;
+    RunShape Shape() const { return {frames.Count(), frames.Width(), frames.Height(), animation, sheet}; }
+};
+
+// One output that could not be made: its word in OutputKinds, and why,
+// starting with the file that could not be written ("face_sheet.png: the
+// sheet of ...").
+struct OutputFailure {
+    std::string kind;
+    std::string error;
+    friend bool operator==(const OutputFailure&, const OutputFailure&) = default;
+};
+
+// The errors of `failures`, one after another, parted by "; ".
+std::string ErrorsOf(const std::vector<OutputFailure>& failures);
+
+// The outputs that could not be made, each on its own; what() is their
+// errors (ErrorsOf), then `after` when given ("nothing was written").
+class OutputsFailed : public Exception {
+public:
+    explicit OutputsFailed(std::vector<OutputFailure> failures, const std::string& after = {});
+    const std::vector<OutputFailure>& Failures() const { return failures_; }
+
+private:
+    std::vector<OutputFailure> failures_;
 };
 
 // Writes the frames of one run in the chosen forms: the series file by file
@@ -55,11 +90,22 @@ public:
     FrameOutputs(OutputSet set, std::string basePath, AnimationOptions animation = {},
                  FrameOrder order = FrameOrder::Ascending, SheetSettings sheet = {});
 
+    // The whole-run outputs that a run of `frames` frames of `width` x
+    // `height` picture pixels could not make, whatever the frames hold;
+    // empty when it shows no frame or every one fits.
+    std::vector<OutputFailure> Check(int frames, int width, int height) const;
+    // True when a chosen whole-run output has a check, which needs the
+    // number of frames.
+    bool NeedsFrameCount() const;
+
     // Writes the frame drawn just now (the engine's workBitmap and pool as
     // drawn) as the next frame: 0, 1, ... in the order the run shows them.
+    // A fault throws OutputsFailed naming the series.
     void WriteFrame(const Engine& engine);
-    // Writes the GIF, the WebP and the sheet of the frames so far; nothing
-    // when the run showed no frame.
+    // Writes the GIF, the WebP and the sheet of the frames so far, in that
+    // order, each on its own: one that fails is named and the others are
+    // still written; then throws OutputsFailed when any failed. Nothing when
+    // the run showed no frame.
     void Finish();
 
     // Every file written so far, in order.

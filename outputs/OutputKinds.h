@@ -57,17 +57,20 @@ inline constexpr OutputSet DefaultOutputs{OutputKind::Bmp};
 // kept frames of the whole run (outputs/FrameOutputs.h).
 struct FrameToWrite;
 struct RunToWrite;
+struct RunShape;
 
 // The writers of the rows below (outputs/FrameOutputs.cpp). A series writer
 // writes one frame as the file `name`; a whole-run writer writes file
-// `file` of `names` (WholeRunFileNames); a check runs for every chosen kind
-// before any whole-run file is written, and throws when its files cannot be
-// made. Each file is written atomically; a fault throws Exception.
+// `file` of `names` (WholeRunFileNames); a check throws when the files of a
+// run of that shape cannot be made whatever the frames hold: it runs when
+// the run begins, from the number of frames it will show, and again before
+// the kind's files are written. Each file is written atomically; a fault
+// throws Exception.
 void WriteBmpFrame(const FrameToWrite& frame, const std::string& name);
 void WritePngFrame(const FrameToWrite& frame, const std::string& name);
 void WriteGifFile(const RunToWrite& run, const std::vector<std::string>& names, std::size_t file);
 void WriteWebpFile(const RunToWrite& run, const std::vector<std::string>& names, std::size_t file);
-void CheckSheet(const RunToWrite& run, const std::vector<std::string>& names);
+void CheckSheet(const RunShape& run, const std::vector<std::string>& names);
 void WriteSheetFile(const RunToWrite& run, const std::vector<std::string>& names, std::size_t file);
 
 // Everything known about one output form, in one place. The command line's
@@ -83,9 +86,9 @@ struct OutputKindRow {
     std::array<const char*, 2> suffixes;  // what follows BASE: the series' extension, or each whole-run file's ending
     // A series: writes each frame's file.
     void (*writeFrame)(const FrameToWrite& frame, const std::string& name);
-    // A whole run: checks before any whole-run file is written (or null), and
-    // writes each of its files.
-    void (*check)(const RunToWrite& run, const std::vector<std::string>& names);
+    // A whole run: checks a run's shape before its files are written (or
+    // null), and writes each of its files.
+    void (*check)(const RunShape& run, const std::vector<std::string>& names);
     void (*writeRun)(const RunToWrite& run, const std::vector<std::string>& names, std::size_t file);
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The parts of a '/'-separated path that messages and file names need.
 
@@ -24,3 +25,12 @@ inline std::string FolderOf(const std::string& path)
 // "/pics/../pics/face.bmp"); a link itself is its own place, since writing
 // a file replaces a link there instead of writing through it.
 std::string PlaceOf(const std::string& path);
+
+// Empty when the system can take every one of `paths` as a file's path: its
+// file name no longer than its folder's file system allows (pathconf's
+// NAME_MAX, 255 bytes on most; a folder that does not exist yet asks the
+// nearest one that does) and the whole path shorter than PATH_MAX. Else
+// the reason, naming the longest of the names that do not fit and the
+// limit: "PATH: the file name is 257 bytes long, longer than the 255 bytes
+// a file name may have here".
+std::string NameTooLong(const std::vector<std::string>& paths);

@@ -7,9 +7,11 @@
 #include "outputs/OlderFrames.h"
 #include "platform/AtomicFile.h"
 #include "platform/PathParts.h"
+#include "platform/SameFile.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -76,13 +78,13 @@ std::string SpansByExtension(const std::vector<std::string>& paths)
     return text;
 }
 
-// What a run that failed after `error` leaves on disk, from the files it
+// What a run that failed with `failures` leaves on disk, from the files it
 // wrote: "face_000.bmp .. face_00D.bmp stay; face.gif was not written". A
-// file that the error names is not named again; when nothing was written,
+// file that an error names is not named again; when nothing was written,
 // that is all there is to say. The frames of an earlier, longer run that
 // remain among the new ones, `older`, are named as a finished run names them.
 std::string WhatStays(const OutputSet& set, const std::string& base, const std::vector<WrittenFile>& files,
-                      const std::string& error, const std::vector<std::string>& older)
+                      const std::vector<OutputFailure>& failures, const std::vector<std::string>& older)
 {
     std::vector<std::string> written;
     for (const WrittenFile& file : files)
@@ -130,31 +132,67 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
             (older.size() == 1 ? " older frame of an earlier run remains" : " older frames of an earlier run remain") +
             (written.size() == 1 ? " beside it: " : " beside them: ") + SpansByExtension(older);
 
+    const auto named = [&](const std::string& name) {
+        return std::any_of(failures.begin(), failures.end(),
+                           [&](const OutputFailure& f) { return f.error.rfind(name + ": ", 0) == 0; });
+    };
     std::vector<std::string> missing;
     for (const std::string& name : wanted)
-        if (std::find(written.begin(), written.end(), name) == written.end() && error.rfind(name + ": ", 0) != 0)
+        if (std::find(written.begin(), written.end(), name) == written.end() && !named(name))
             missing.push_back(name);
     if (!missing.empty())
         text += "; " + Listed(missing) + (missing.size() == 1 ? " was" : " were") + " not written";
     return text;
 }
 
+// Steps until the next sampled frame is drawn and answers true; false when
+// every particle has died or MaxSteps steps are made. `draw` draws each
+// drawn step; every `skipLimit` + 1-th drawn step is a frame. A run and its
+// count ahead (FramesOfRun) step through this one loop, so that they cannot
+// disagree.
+template <class Draw>
+bool StepToFrame(Engine& engine, const EffectRules& rules, int& steps, int& skipCount, int skipLimit, Draw draw)
+{
+    while (steps < MaxSteps) {
+        rules.step(engine);
+        ++steps;
+        if (!AnyParticleAlive(engine))
+            return false;
+        // Every live particle still waits: nothing to draw, and the step
+        // does not count toward the sampling.
+        if (!AnyParticleReady(engine))
+            continue;
+        draw();
+        if (skipCount < skipLimit) {
+            ++skipCount;
+            continue;
+        }
+        skipCount = 0;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+RunFailed::RunFailed(std::vector<OutputFailure> failures, std::string stays, std::vector<WrittenFile> written)
+    : Exception(ErrorsOf(failures)),
+      failures_(std::move(failures)),
+      stays_(std::move(stays)),
+      written_(std::move(written))
+{
+}
 
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
                               const std::string& picture, const std::string& linkedFrom)
 {
-    const std::string place = PlaceOf(picture);
-    const std::string folder = FolderOf(place);
-    const std::string file = FileNameOf(place);
+    const SameFileAs isPicture(picture);
     for (const std::string& name : names) {
-        // Only a name of the picture's own file name can be it; the folder
-        // is resolved only then.
-        if (FileNameOf(name) != file || PlaceOf(name) != place)
+        if (!isPicture(name))
             continue;
-        const std::string what = PlaceOf(owner) == place ? "the picture itself"
-                                 : linkedFrom.empty()    ? "the picture " + picture
-                                                         : "the picture " + linkedFrom + " (a link to it)";
+        const std::string what = isPicture(owner)     ? "the picture itself"
+                                 : linkedFrom.empty() ? "the picture " + picture
+                                                      : "the picture " + linkedFrom + " (a link to it)";
         return owner + ": the output " + name + " would overwrite " + what +
                ", which this call reads; nothing was written";
     }
@@ -184,14 +222,17 @@ RunOutputs NoOutputs()
     return outputs;
 }
 
-// `outputs` for a run of `settings` over `picture`, after the clash test.
+// `outputs` for a run of `settings` over `picture`, after the tests of
+// their names.
 RunOutputs Checked(RunOutputs outputs, const std::string& picture, const RunSettings& settings)
 {
+    const std::vector<std::string> names = NamesARunMayWrite(outputs.basePath, outputs.set, settings.order);
     // No file that a run reads is ever written: refused before anything is touched.
-    if (const std::string clash =
-            OverwritesPicture(picture, NamesARunMayWrite(outputs.basePath, outputs.set, settings.order), picture);
-        !clash.empty())
+    if (const std::string clash = OverwritesPicture(picture, names, picture); !clash.empty())
         throw Exception(clash);
+    // Nor is a run begun that would stop at a name the system refuses.
+    if (const std::string tooLong = NameTooLong(names); !tooLong.empty())
+        throw Exception(tooLong + "; nothing was written");
     outputs.sheet.tag = SettingOf(settings.effect).cliName;
     outputs.sheet.title = PictureTitle(picture);
     outputs.sheet.extension = PictureExtension(picture);
@@ -199,6 +240,31 @@ RunOutputs Checked(RunOutputs outputs, const std::string& picture, const RunSett
 }
 
 }  // namespace
+
+int FramesOfRun(const Engine& engine, const RunSettings& settings)
+{
+    const EffectRules& rules = RulesOf(settings);
+    // Everything the emitter and the steps read: the picture, its size and
+    // background, the pool with its cursor, the random stream and the fade.
+    // The copy draws nothing, so it needs no second picture to restore.
+    auto copy = std::make_unique<Engine>();
+    copy->workBitmap.Assign(engine.workBitmap);
+    copy->imageWidth = engine.imageWidth;
+    copy->imageHeight = engine.imageHeight;
+    copy->bgColor = engine.bgColor;
+    copy->ParticlePool = engine.ParticlePool;
+    copy->poolCursor = engine.poolCursor;
+    copy->random = engine.random;
+    copy->fade = engine.fade;
+    ClearParticles(*copy);
+    rules.emit(*copy, settings.param);
+    int steps = 0;
+    int skipCount = 0;
+    int frames = 0;
+    while (StepToFrame(*copy, rules, steps, skipCount, MaxSamplingRate - settings.samplingPosition, [] {}))
+        ++frames;
+    return frames;
+}
 
 Run::Run(Engine& engine, const RunSettings& settings) : Run(engine, std::string(), settings, NoOutputs()) {}
 
@@ -210,6 +276,17 @@ Run::Run(Engine& engine, std::string picture, const RunSettings& settings, RunOu
       files_(outputs_.set, outputs_.basePath, outputs_.animation, settings_.order, outputs_.sheet)
 {
     const EffectRules& rules = RulesOf(settings_);
+    // The bounds that only the number of frames decides (a sheet's size):
+    // counted ahead on a copy, so that a run is never made in vain.
+    if (files_.NeedsFrameCount()) {
+        std::vector<OutputFailure> unfit =
+            files_.Check(FramesOfRun(engine_, settings_), engine_.imageWidth, engine_.imageHeight);
+        if (!unfit.empty())
+            throw OutputsFailed(std::move(unfit), "nothing was written");
+    }
+    // Held from before the first frame until the run is finished or destroyed.
+    if (!outputs_.basePath.empty())
+        lock_.emplace(outputs_.basePath, outputs_.waitForBase);
     skipLimit_ = MaxSamplingRate - settings_.samplingPosition;
     ClearParticles(engine_);
     rules.emit(engine_, settings_.param);
@@ -226,26 +303,13 @@ bool Run::Next()
     if (!drawing_)
         return false;
     const EffectRules& rules = Rules[static_cast<std::size_t>(settings_.effect)];
-    while (steps_ < MaxSteps) {
-        rules.step(engine_);
-        ++steps_;
-        if (!AnyParticleAlive(engine_))
-            break;
-        // Every live particle still waits: nothing to draw, and the step
-        // does not count toward the sampling.
-        if (!AnyParticleReady(engine_))
-            continue;
-
+    const auto draw = [this] {
         BitmapCanvas& canvas = engine_.workBitmap.Canvas();
         canvas.Brush.Color = engine_.bgColor;
         canvas.FillRect(TRect{0, 0, engine_.imageWidth, engine_.imageHeight});
         DrawParticles(engine_);
-
-        if (skipCount_ < skipLimit_) {
-            ++skipCount_;
-            continue;
-        }
-        skipCount_ = 0;
+    };
+    if (StepToFrame(engine_, rules, steps_, skipCount_, skipLimit_, draw)) {
         framePending_ = true;
         return true;
     }
@@ -253,7 +317,7 @@ bool Run::Next()
     return false;
 }
 
-RunFailed Run::Failed(const std::string& reason) const
+RunFailed Run::Failed(std::vector<OutputFailure> failures) const
 {
     std::vector<std::string> older;
     if (outputs_.findOlder || outputs_.clean) {
@@ -261,7 +325,8 @@ RunFailed Run::Failed(const std::string& reason) const
         if (outputs_.spares)
             std::erase_if(older, outputs_.spares);
     }
-    return RunFailed(reason, WhatStays(outputs_.set, outputs_.basePath, files_.Written(), reason, older));
+    std::string stays = WhatStays(outputs_.set, outputs_.basePath, files_.Written(), failures, older);
+    return RunFailed(std::move(failures), std::move(stays), files_.Written());
 }
 
 void Run::WriteFrame()
@@ -273,14 +338,18 @@ void Run::WriteFrame()
     // frame of the run, and the picture comes back before the error passes on.
     try {
         files_.WriteFrame(engine_);
+    } catch (const OutputsFailed& e) {
+        failed_ = true;
+        Stop();
+        throw Failed(e.Failures());
     } catch (const Exception& e) {
         failed_ = true;
         Stop();
-        throw Failed(e.what());
+        throw Failed({{"", e.what()}});
     } catch (const std::bad_alloc&) {
         failed_ = true;
         Stop();
-        throw Failed(picture_ + ": not enough memory to render the picture");
+        throw Failed({{"", picture_ + ": not enough memory to render the picture"}});
     }
     ++frames_;
 }
@@ -302,8 +371,15 @@ RunReport Run::Finish()
     Stop();
     RunReport report;
     report.result = {steps_, frames_};
+    // The outputs that failed are named once all were tried; what was
+    // written is synced either way.
+    std::vector<OutputFailure> failures;
     try {
-        files_.Finish();
+        try {
+            files_.Finish();
+        } catch (const OutputsFailed& e) {
+            failures = e.Failures();
+        }
         if (outputs_.sync) {
             std::vector<std::string> paths;
             for (const WrittenFile& file : files_.Written())
@@ -311,10 +387,12 @@ RunReport Run::Finish()
             MakeDurable(paths);
         }
     } catch (const Exception& e) {
-        throw Failed(e.what());
+        failures.push_back({"", e.what()});
     } catch (const std::bad_alloc&) {
-        throw Failed(picture_ + ": not enough memory to render the picture");
+        failures.push_back({"", picture_ + ": not enough memory to render the picture"});
     }
+    if (!failures.empty())
+        throw Failed(std::move(failures));
     report.written = files_.Written();
 
     if (outputs_.findOlder || outputs_.clean) {
@@ -326,5 +404,6 @@ RunReport Run::Finish()
             report.removed = true;
         }
     }
+    lock_.reset();
     return report;
 }

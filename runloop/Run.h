@@ -5,9 +5,11 @@
 #include "outputs/FrameOutputs.h"
 #include "particles/Engine.h"
 #include "particles/Limits.h"
+#include "platform/BaseLock.h"
 #include "platform/Exception.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ struct RunOutputs {
     // files the caller reads (the pictures of a batch). The run's own
     // picture never is one either way.
     std::function<bool(const std::string& path)> spares;
+    // Told why when another run is writing the files of this base, and the
+    // run waits for it to end; unset, such a run is refused (Exception).
+    BaseLock::Busy waitForBase;
 };
 
 // What a run wrote.
@@ -51,15 +56,24 @@ struct RunReport {
     bool removed = false;
 };
 
-// A run that failed after it began: the reason, and what it leaves on disk
-// ("face_000.bmp .. face_00D.bmp stay; face.gif was not written").
+// A run that failed after it began: the reason (what() is every failure's
+// error, parted by "; "), and what it leaves on disk ("face_000.bmp ..
+// face_00D.bmp stay; face.gif was not written"), in words and as the list
+// of files, as a finished run's report lists them.
 class RunFailed : public Exception {
 public:
-    RunFailed(const std::string& reason, std::string stays) : Exception(reason), stays_(std::move(stays)) {}
+    RunFailed(std::vector<OutputFailure> failures, std::string stays, std::vector<WrittenFile> written);
     const std::string& Stays() const { return stays_; }
+    // Each output that could not be made, in the order written; the kind is
+    // empty for a fault that is no one output's (syncing, memory).
+    const std::vector<OutputFailure>& Failures() const { return failures_; }
+    // The files the run wrote, which stay, in the order written.
+    const std::vector<WrittenFile>& Written() const { return written_; }
 
 private:
+    std::vector<OutputFailure> failures_;
     std::string stays_;
+    std::vector<WrittenFile> written_;
 };
 
 // One run over the picture loaded into an engine, stepped by its caller
@@ -74,7 +88,8 @@ private:
 //     const RunReport report = run.Finish();
 //
 // Leaving the loop early is a plain break: a run that is destroyed without
-// Finish writes no whole-run file.
+// Finish writes no whole-run file. A caller that steps it across calls (the
+// page) holds it in place, in a std::optional (emplace) or a unique_ptr.
 //
 // workBitmap holds the run's frames only while the run draws. The run stops
 // drawing when Next() answers false, when a write fails, at Stop() and at
@@ -89,8 +104,15 @@ public:
     // a renderer is asked for, which draw on the same random stream.
     Run(Engine& engine, const RunSettings& settings);
     // The same over the picture loaded from the file `picture`, writing
-    // `outputs`. A run that would write over its own picture is refused
-    // before anything is touched (Exception).
+    // `outputs`. Every bound that the frames' pixels do not decide is
+    // checked before anything is touched: a run that would write over its
+    // own picture, or give a file a name longer than the system takes, is
+    // refused (Exception); whole-run outputs that cannot be made from as
+    // many frames as the run will show (FramesOfRun), such as a sheet
+    // larger than MaxSheetSide, throw OutputsFailed naming each of them.
+    // Nothing is written then; a caller may run again without those. Only
+    // one run at a time writes the files of a base (BaseLock): this one from
+    // here until it is finished or destroyed.
     Run(Engine& engine, std::string picture, const RunSettings& settings, RunOutputs outputs);
     ~Run();
     Run(const Run&) = delete;
@@ -111,7 +133,9 @@ public:
     void Stop();
     // Stops drawing, writes the whole-run files of the frames written, syncs
     // and names or removes older frames as the outputs ask, and answers what
-    // was written. A fault throws RunFailed; the files written before stay.
+    // was written. Each whole-run output is written on its own: when one
+    // fails the others are still written, and then RunFailed names each that
+    // failed and every file that stays (older frames are not removed).
     // Once, and not after a failed write (std::logic_error).
     RunReport Finish();
 
@@ -120,13 +144,14 @@ public:
     const RunOutputs& Outputs() const { return outputs_; }
 
 private:
-    RunFailed Failed(const std::string& reason) const;
+    RunFailed Failed(std::vector<OutputFailure> failures) const;
 
     Engine& engine_;
     std::string picture_;
     RunSettings settings_;
     RunOutputs outputs_;
     FrameOutputs files_;
+    std::optional<BaseLock> lock_;
     int skipLimit_ = 0;  // drawn steps passed over before one is a frame: 3, 2, 1 or 0
     int skipCount_ = 0;
     int steps_ = 0;
@@ -137,10 +162,15 @@ private:
     bool finished_ = false;
 };
 
+// The number of frames that a run of `settings` begun now on `engine` would
+// show: the run made on a copy of the engine's pool and random stream,
+// stepping without drawing. `engine` is untouched.
+int FramesOfRun(const Engine& engine, const RunSettings& settings);
+
 // The message for a run whose outputs named `written` would write over
-// `picture`, which the call reads; empty when none of the names is it.
-// `owner` is the picture whose run would write them. When the call reads
-// `picture` through a link, `linkedFrom` is the link's name as typed, and
-// the message names that.
+// `picture`, which the call reads; empty when none of the names is it, by
+// any path (SameFileAs). `owner` is the picture whose run would write them.
+// When the call reads `picture` through a link, `linkedFrom` is the link's
+// name as typed, and the message names that.
 std::string OverwritesPicture(const std::string& owner, const std::vector<std::string>& names,
                               const std::string& picture, const std::string& linkedFrom = {});

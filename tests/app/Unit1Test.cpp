@@ -10,6 +10,7 @@
 #include "outputs/PngFile.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
+#include "platform/BaseLock.h"
 #include "runloop/Run.h"
 
 #include <QAction>
@@ -34,6 +35,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -775,6 +778,34 @@ private slots:
         f->Run1->trigger();
         QVERIFY(compared > 0);
         QCOMPARE(shown_, QStringList());
+    }
+
+    // While another program writes the frames of the picture's base, Run
+    // says who and writes nothing; the window is usable, and runs once the
+    // other has ended.
+    void run_is_refused_while_another_program_writes_the_frames()
+    {
+        QTemporaryDir dir;
+        Load(WriteRunPicture(dir.path(), "held.bmp"));
+        const std::string base = dir.filePath("held").toStdString();
+        auto held = std::make_unique<BaseLock>(base, BaseLock::Busy());
+        form()->frameTick = true;
+        form()->Run1->trigger();
+        QCOMPARE(shown_.size(), 1);
+        const QString said = Q(base + ": another unit1_test (pid " + std::to_string(::getpid()) +
+                               ") is writing these frames; nothing was written");
+        QVERIFY2(shown_.front().endsWith(said), qPrintable(shown_.front()));
+        QCOMPARE(FilesIn(dir.path()), QStringList({".held.lock", "held.bmp"}));
+        QVERIFY(form()->isEnabled());
+        QCOMPARE(WindowColor(form()), ButtonFace());
+
+        held.reset();
+        shown_.clear();
+        form()->frameTick = true;
+        form()->Run1->trigger();
+        QCOMPARE(shown_, QStringList());
+        QVERIFY(FilesIn(dir.path()).contains("held_000.bmp"));
+        QVERIFY(!FilesIn(dir.path()).contains(".held.lock"));
     }
 
     void run_with_no_output_chosen_says_so_and_writes_nothing()

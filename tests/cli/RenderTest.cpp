@@ -6,6 +6,7 @@
 #include "particles/Limits.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
+#include "platform/BaseLock.h"
 #include "runloop/Run.h"
 #include "tests/tools/PeerDecoders.h"
 #include "tests/tools/PillowDecode.h"
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -117,17 +119,20 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path)
 class Render : public ::testing::Test {
 protected:
     // The program's arguments; "{dir}" in one stands for the test's folder.
-    Outcome Run(std::vector<std::string> args) const
+    // `through`, when given, is a command (found in PATH) that runs the
+    // renderer, its path and arguments following.
+    Outcome Run(std::vector<std::string> args, std::vector<std::string> through = {}) const
     {
+        through.push_back(PONYARAN_RENDER);
+        args.insert(args.begin(), through.begin(), through.end());
         for (std::string& a : args)
             for (std::size_t at = a.find("{dir}"); at != std::string::npos; at = a.find("{dir}"))
                 a.replace(at, 5, dir.string());
         std::vector<char*> argv;
-        std::string program = PONYARAN_RENDER;
-        argv.push_back(program.data());
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        const std::string program = args.front();
 
         const fs::path outFile = dir / ".stdout";
         const fs::path errFile = dir / ".stderr";
@@ -137,7 +142,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
         Outcome o;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
             WaitBounded(pid, ChildTimeBound, o);
         posix_spawn_file_actions_destroy(&actions);
         o.out = ReadText(outFile);
@@ -590,8 +595,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "; {dir}/face_000.bmp .. {dir}/face_002.bmp stay; {dir}/face.gif was not written",
                     3},
         PartialCase{"gif_alone", {"gif"}, "face.gif", "; no file was written", 0},
-        // Nothing written says it all.
-        PartialCase{"gif_before_the_sheet", {"gif", "sheet"}, "face.gif", "; no file was written", 0},
+        // Each whole-run output is made on its own: the sheet after a GIF that failed.
+        PartialCase{"gif_before_the_sheet",
+                    {"gif", "sheet"},
+                    "face.gif",
+                    "; {dir}/face_sheet.png and {dir}/face_sheet.json stay",
+                    2},
+        PartialCase{"webp_between_the_gif_and_the_sheet",
+                    {"gif", "webp", "sheet"},
+                    "face.webp",
+                    "; {dir}/face.gif, {dir}/face_sheet.png and {dir}/face_sheet.json stay",
+                    3},
         PartialCase{"sheet_alone", {"sheet"}, "face_sheet.png", "; no file was written", 0},
         PartialCase{"sheet_data_after_its_picture", {"sheet"}, "face_sheet.json", "; {dir}/face_sheet.png stays", 1}),
     [](const auto& tp) { return std::string(tp.param.name); });
@@ -1747,6 +1761,231 @@ TEST_F(Render, an_out_folder_in_the_place_of_a_file_names_the_file)
     EXPECT_EQ(ReadText(dir / "notes.txt"), "notes");
 }
 
+// ---- pictures of one call by other paths: the same file is the same picture ---
+
+struct PathCase {
+    const char* name;
+    bool mount;                                              // b is a bind mount of a (as root only)
+    std::vector<std::string> pictures;                       // made as sprites, each of its own size
+    std::vector<std::pair<std::string, std::string>> links;  // hard links: the file, its other name
+    std::vector<std::string> args;                           // the pictures and options of the call
+    int status;
+    const char* refusal;  // a part of the JSON error of the one refused picture, or empty
+};
+
+class SameFileByAnotherPath
+    : public Render
+    , public ::testing::WithParamInterface<PathCase> {};
+
+// Every picture and every other name of it stay as they were, and what is on
+// disk is exactly them and the files that the accepted pictures' lines list.
+TEST_P(SameFileByAnotherPath, is_the_same_picture)
+{
+    const PathCase& c = GetParam();
+    std::map<std::string, std::string> kept;
+    for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+        fs::create_directories((dir / c.pictures[i]).parent_path());
+        const fs::path path = Sprite(c.pictures[i], 20 + 8 * static_cast<int>(i), 16 + 4 * static_cast<int>(i));
+        kept[path.string()] = ReadText(path);
+    }
+    for (const auto& [file, name] : c.links) {
+        fs::create_hard_link(dir / file, dir / name);
+        kept[(dir / name).string()] = ReadText(dir / file);
+    }
+    std::vector<std::string> through;
+    if (c.mount) {
+        fs::create_directory(dir / "b");
+        if (Shell("unshare -m mount --bind '" + InDir("{dir}/a") + "' '" + InDir("{dir}/b") + "'").first != 0)
+            GTEST_SKIP() << "no bind mount can be made here (as root only)";
+        through = {"unshare",
+                   "-m",
+                   "sh",
+                   "-c",
+                   "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"",
+                   "sh",
+                   InDir("{dir}/a"),
+                   InDir("{dir}/b")};
+    }
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--json", "-j", "2"});
+    const Outcome o = Run(args, through);
+    EXPECT_EQ(o.status, c.status) << o.err;
+
+    // Inside the mount b/ is a/; here b/ is empty.
+    const auto here = [&](std::string path) {
+        if (c.mount && path.rfind(InDir("{dir}/b/"), 0) == 0)
+            path.replace(0, InDir("{dir}/b/").size(), InDir("{dir}/a/"));
+        return path;
+    };
+    std::set<std::string> listed;
+    std::vector<std::string> refusals;
+    for (const nlohmann::json& line : JsonLines(o.out)) {
+        if (line["status"] != 0)
+            refusals.push_back(line["error"]);
+        const nlohmann::json files = line.value("files", nlohmann::json::object());
+        for (const auto& [kind, names] : files.items())
+            for (const auto& name : names)
+                listed.insert(here(name.get<std::string>()));
+    }
+    ASSERT_EQ(refusals.size(), *c.refusal ? 1u : 0u) << o.out;
+    if (*c.refusal) {
+        EXPECT_NE(refusals.front().find(InDir(c.refusal)), std::string::npos) << refusals.front();
+    }
+    for (const auto& [path, bytes] : kept) {
+        EXPECT_EQ(ReadText(path), bytes) << path;
+        listed.insert(path);
+    }
+    std::set<std::string> onDisk;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            onDisk.insert(entry.path().string());
+    EXPECT_EQ(onDisk, listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameFileByAnotherPath,
+    ::testing::Values(
+        PathCase{"a_hard_link_at_a_frames_name_is_the_picture",
+                 false,
+                 {"a/face.bmp", "b/pic.bmp"},
+                 {{"b/pic.bmp", "a/face_000.bmp"}},
+                 {"{dir}/a/face.bmp", "{dir}/b/pic.bmp"},
+                 1,
+                 "{dir}/a/face.bmp: the output {dir}/a/face_000.bmp would overwrite the picture {dir}/b/pic.bmp, "
+                 "which this call reads; nothing was written"},
+        PathCase{"a_hard_link_of_its_own_picture",
+                 false,
+                 {"face.bmp"},
+                 {{"face.bmp", "face_003.bmp"}},
+                 {"{dir}/face.bmp"},
+                 1,
+                 "{dir}/face.bmp: the output {dir}/face_003.bmp would overwrite the picture itself"},
+        PathCase{"clean_spares_a_hard_link_of_a_picture",
+                 false,
+                 {"face.bmp", "pic.bmp"},
+                 {{"pic.bmp", "face_100.bmp"}},
+                 {"{dir}/face.bmp", "{dir}/pic.bmp", "--clean"},
+                 0,
+                 ""},
+        PathCase{"a_picture_in_a_mounted_folder_is_a_frame",
+                 true,
+                 {"a/face.bmp", "a/face_000.bmp"},
+                 {},
+                 {"{dir}/a/face.bmp", "{dir}/b/face_000.bmp"},
+                 1,
+                 "{dir}/a/face.bmp: the output {dir}/a/face_000.bmp would overwrite the picture {dir}/b/face_000.bmp"},
+        PathCase{"one_picture_by_two_mounted_folders",
+                 true,
+                 {"a/face.bmp"},
+                 {},
+                 {"{dir}/a/face.bmp", "{dir}/b/face.bmp"},
+                 1,
+                 "{dir}/b/face.bmp: the output {dir}/b/face_000.bmp is also an output of {dir}/a/face.bmp"},
+        PathCase{"clean_spares_a_picture_in_a_mounted_folder",
+                 true,
+                 {"a/face.bmp", "a/face_100.bmp"},
+                 {},
+                 {"{dir}/a/face.bmp", "{dir}/b/face_100.bmp", "--clean"},
+                 0,
+                 ""}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// ---- calls into one base: one at a time ----------------------------------------
+
+// The renderer started on `args`, its standard error a pipe read line by line.
+class Started {
+public:
+    explicit Started(std::vector<std::string> args, const fs::path& out)
+    {
+        std::string program = PONYARAN_RENDER;
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], 2);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        err_ = pipe[0];
+    }
+    ~Started()
+    {
+        if (pid_ > 0)
+            Wait();
+        if (err_ >= 0)
+            ::close(err_);
+    }
+
+    // The next line on standard error, with its newline; what is left at its
+    // end, or after the harness's time bound.
+    std::string Line()
+    {
+        std::string line;
+        char c = 0;
+        pollfd ready{err_, POLLIN, 0};
+        while (line.empty() || line.back() != '\n') {
+            if (::poll(&ready, 1, static_cast<int>(ChildTimeBound.count() * 1000)) != 1 || ::read(err_, &c, 1) != 1)
+                break;
+            line += c;
+        }
+        return line;
+    }
+
+    // Waits for the end; the outcome's `err` is what standard error says from now.
+    Outcome Wait()
+    {
+        Outcome o;
+        for (std::string line = Line(); !line.empty(); line = Line())
+            o.err += line;
+        WaitBounded(pid_, ChildTimeBound, o);
+        pid_ = -1;
+        return o;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+};
+
+// While another run writes a base (here the test itself, through the lock the
+// renderer takes), a call into that base says who and waits, writing
+// nothing; a call into another base of the same folder goes on at once. Once
+// the other ends, the waiting call writes the same frames. No lock file stays.
+TEST_F(Render, a_call_into_a_base_another_run_writes_waits_for_it)
+{
+    Sprite("face.bmp");
+    auto held = std::make_unique<BaseLock>((dir / "x").string(), BaseLock::Busy());
+    ASSERT_TRUE(fs::exists(dir / ".x.lock"));
+
+    const Outcome other = Run({"{dir}/face.bmp", "-q", "-o", "{dir}/y"});
+    ASSERT_EQ(other.status, 0) << other.err;
+    const std::vector<fs::path> frames = Frames("y");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_FALSE(fs::exists(dir / ".y.lock"));
+
+    Started waiting({InDir("{dir}/face.bmp"), "-o", InDir("{dir}/x")}, dir / "waiting.out");
+    EXPECT_EQ(waiting.Line(), "ponyaran-render: " + InDir("{dir}/x") + ": another cli_test (pid " +
+                                  std::to_string(::getpid()) + ") is writing these frames; waiting\n");
+    EXPECT_TRUE(Frames("x").empty());
+    held.reset();
+    const Outcome o = waiting.Wait();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(Frames("x").size(), frames.size());
+    for (const fs::path& frame : frames) {
+        const std::string name = frame.filename().string();
+        EXPECT_EQ(ReadText(dir / ("x" + name.substr(1))), ReadText(frame)) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / ".x.lock"));
+}
+
 // ---- summaries and warnings ----------------------------------------------------
 
 struct CleanCase {
@@ -1949,17 +2188,22 @@ TEST_F(Render, help_names_every_output_kind_and_the_limits)
         << low.err;
 }
 
-// A sheet larger than engines take is refused with the scale that fits;
-// the frames before it stay.
+// A sheet larger than engines take is refused with the scale that fits,
+// before any file is written: the run's frames are counted ahead.
 TEST_F(Render, a_sheet_over_the_texture_limit_is_refused_naming_the_scale_that_fits)
 {
     Sprite("face.bmp", 192, 64);
-    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,sheet", "-e", "weather-left", "--scale", "16"});
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,gif,sheet", "-e", "weather-left", "--scale", "16"});
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("face_sheet.png: the sheet of "), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("larger than 8192 x 8192 pixels"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("; nothing was written\n"), std::string::npos) << o.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{"face.bmp"});
+    // The frames the run would have written, as the same run without the sheet writes them.
+    ASSERT_EQ(Run({"{dir}/face.bmp", "-q", "-e", "weather-left"}).status, 0);
     const std::size_t frames = Frames().size();
     ASSERT_GT(frames, 0u);
+    EXPECT_NE(o.err.find("the sheet of " + std::to_string(frames) + " frames"), std::string::npos) << o.err;
     // The 192 x 64 frames fit at a scale when as many columns as 8192
     // pixels take, times as many rows, hold them all.
     const auto fitsAt = [&](int scale) {
@@ -1971,7 +2215,63 @@ TEST_F(Render, a_sheet_over_the_texture_limit_is_refused_naming_the_scale_that_f
         ++fits;
     EXPECT_NE(o.err.find("--scale " + std::to_string(fits) + " is the largest at which it fits"), std::string::npos)
         << o.err;
-    EXPECT_FALSE(fs::exists(dir / "face_sheet.png"));
+}
+
+// A sheet that the run's own frames fit is made, though as many frames as
+// a run may have would not fit: 48 x 40 frames at x16 fit 10 to a row and
+// 12 rows, not 256.
+TEST_F(Render, a_sheet_that_fits_the_runs_frames_is_made_at_a_scale_too_large_for_256)
+{
+    Sprite("face.bmp");
+    const Outcome o = Run({"{dir}/face.bmp", "-f", "bmp,sheet", "-e", "antlion", "-r", "1", "--scale", "16"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::size_t frames = Frames().size();
+    ASSERT_GT(frames, 0u);
+    ASSERT_LE(frames, 120u);
+    EXPECT_TRUE(fs::exists(dir / "face_sheet.png"));
+    EXPECT_TRUE(fs::exists(dir / "face_sheet.json"));
+}
+
+// A name longer than the file system takes is refused before any file is
+// written, naming the longest name of the run and the limit.
+TEST_F(Render, a_name_too_long_for_the_file_system_is_refused_before_any_file_is_written)
+{
+    // 246 bytes and ".bmp": the frames' names fit, "_sheet.json" does not.
+    const std::string name = std::string(246, 'n') + ".bmp";
+    Sprite(name);
+    const Outcome o = Run({"{dir}/" + name, "-f", "bmp,gif,webp,sheet"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "ponyaran-render: " + (dir / (std::string(246, 'n') + "_sheet.json")).string() +
+                         ": the file name is 257 bytes long, longer than the 255 bytes a file name may have here; "
+                         "nothing was written\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
+    // Not even the --out folder is made.
+    EXPECT_EQ(Run({"{dir}/" + name, "-f", "sheet", "-o", "{dir}/made/"}).status, 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
+    // Without the sheet every name fits.
+    EXPECT_EQ(Run({"{dir}/" + name, "-q", "-f", "bmp,gif,webp"}).status, 0);
+}
+
+// A whole-run output that fails leaves the others written, and the failed
+// picture's JSON line lists the files that stay as a finished one does.
+TEST_F(Render, a_failed_pictures_json_lists_the_files_that_stay)
+{
+    Sprite("face.bmp");
+    fs::create_directory(dir / "face.gif");
+    const Outcome o = Run({"{dir}/face.bmp", "--json", "-f", "bmp,gif,webp"});
+    EXPECT_EQ(o.status, 1);
+    const std::vector<nlohmann::json> lines = JsonLines(o.out);
+    ASSERT_EQ(lines.size(), 1u) << o.out;
+    const nlohmann::json& line = lines[0];
+    EXPECT_EQ(line["status"], 1);
+    EXPECT_EQ(line["error"].get<std::string>().rfind((dir / "face.gif").string() + ": cannot write the file: ", 0), 0u)
+        << line;
+    std::vector<std::string> frames;
+    for (const fs::path& frame : Frames())
+        frames.push_back(frame.string());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(line["files"], nlohmann::json({{"bmp", frames}, {"webp", {(dir / "face.webp").string()}}})) << line;
+    EXPECT_TRUE(fs::exists(dir / "face.webp"));
 }
 
 // ---- the sheet in game engines -------------------------------------------------

@@ -414,6 +414,107 @@ TEST_F(RunLoop, same_picture_and_settings_give_the_same_frames)
     EXPECT_NE(drawn, second);
 }
 
+// The frames counted ahead are the frames the run shows, on a fresh
+// engine and on one that earlier runs left, and counting them changes
+// nothing of the run.
+TEST_F(RunLoop, the_frames_counted_ahead_are_those_the_run_shows)
+{
+    const std::vector<RunSettings> cases = {
+        {EffectKind::WeatherRight, 2, 4}, {EffectKind::WeatherLeft, 1, 4}, {EffectKind::WeatherLeft, 1, 1},
+        {EffectKind::Antlion, 3, 2},      {EffectKind::Burst, 2, 4},       {EffectKind::Burst, 1, 3},
+    };
+    for (const RunSettings& settings : cases) {
+        SCOPED_TRACE(std::string(NameOf(settings.effect)) + " p " + std::to_string(settings.param) + " r " +
+                     std::to_string(settings.samplingPosition));
+        Clear();
+        Block(96, 96, 40, 40, 56, 56);
+        std::vector<std::vector<Pixels>> uncounted;
+        for (int run = 0; run < 2; ++run) {
+            drawn.clear();
+            Run(settings.effect, settings.param, settings.samplingPosition);
+            uncounted.push_back(drawn);
+        }
+        Clear();
+        for (int run = 0; run < 2; ++run) {
+            drawn.clear();
+            const int ahead = FramesOfRun(engine, settings);
+            EXPECT_EQ(Run(settings.effect, settings.param, settings.samplingPosition).frames, ahead) << "run " << run;
+            EXPECT_EQ(drawn, uncounted[static_cast<std::size_t>(run)]) << "run " << run;
+        }
+    }
+}
+
+// A sheet that the run's frames cannot fit is refused before any file is
+// written or any particle emitted, naming itself; the same run without it
+// is the run it would have been.
+TEST_F(RunLoop, outputs_the_runs_frames_cannot_make_are_refused_before_anything_is_touched)
+{
+    Block(96, 96, 8, 8, 88, 88);
+    const RunSettings settings{EffectKind::WeatherLeft, 1};
+    const int frames = FramesOfRun(engine, settings);
+    ASSERT_GT(frames, 25);  // 1536-pixel frames fit 5 to a row and 5 rows
+    const std::string base = (folder.Path() / "face").string();
+    RunOutputs outputs = Outputs();
+    outputs.set = {OutputKind::Bmp, OutputKind::Gif, OutputKind::Sheet};
+    outputs.animation.scale = 16;
+    const RandomState stream = engine.random;
+    try {
+        ::Run run(engine, base + ".bmp", settings, outputs);
+        FAIL() << "the run began";
+    } catch (const OutputsFailed& e) {
+        ASSERT_EQ(e.Failures().size(), 1u) << e.what();
+        EXPECT_EQ(e.Failures()[0].kind, "sheet");
+        EXPECT_EQ(
+            e.Failures()[0].error.rfind(base + "_sheet.png: the sheet of " + std::to_string(frames) + " frames", 0), 0u)
+            << e.what();
+        EXPECT_EQ(std::string(e.what()), e.Failures()[0].error + "; nothing was written");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    EXPECT_EQ(engine.poolCursor, 0);
+    EXPECT_FALSE(AnyParticleAlive(engine));
+    EXPECT_EQ(engine.random.randomTable, stream.randomTable);
+    EXPECT_EQ(engine.random.randomReadIndex, stream.randomReadIndex);
+    EXPECT_EQ(Run(settings.effect, settings.param).frames, frames);
+}
+
+// Each whole-run output is made on its own: a GIF that cannot be written
+// leaves the WebP and the sheet written after it, and the failure says which
+// output failed and lists every file that stays, in the order written.
+TEST_F(RunLoop, a_whole_run_output_that_fails_leaves_the_others_written)
+{
+    Block(16, 16, 3, 3, 13, 13);
+    const std::string base = (folder.Path() / "face").string();
+    std::filesystem::create_directory(base + ".gif");
+    RunOutputs outputs = Outputs();
+    outputs.set = {OutputKind::Bmp, OutputKind::Gif, OutputKind::Webp, OutputKind::Sheet};
+    ::Run run(engine, base + ".bmp", RunSettings{EffectKind::WeatherLeft, 4}, outputs);
+    while (run.Next())
+        run.WriteFrame();
+    const auto frames = static_cast<std::size_t>(run.Frames());
+    ASSERT_GT(frames, 0u);
+    try {
+        run.Finish();
+        FAIL() << "the run finished";
+    } catch (const RunFailed& e) {
+        ASSERT_EQ(e.Failures().size(), 1u) << e.what();
+        EXPECT_EQ(e.Failures()[0].kind, "gif");
+        EXPECT_EQ(e.Failures()[0].error.rfind(base + ".gif: cannot write the file: ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()), e.Failures()[0].error);
+        const std::vector<WrittenFile> after = {
+            {"webp", base + ".webp"}, {"sheet", base + "_sheet.png"}, {"sheet", base + "_sheet.json"}};
+        ASSERT_EQ(e.Written().size(), frames + after.size());
+        const std::string last = FrameFileName(base, static_cast<int>(frames) - 1, FrameOrder::Ascending);
+        EXPECT_EQ(e.Written()[frames - 1], (WrittenFile{"bmp", last}));
+        EXPECT_EQ(
+            std::vector<WrittenFile>(e.Written().begin() + static_cast<std::ptrdiff_t>(frames), e.Written().end()),
+            after);
+        for (const WrittenFile& file : e.Written())
+            EXPECT_TRUE(std::filesystem::is_regular_file(file.path)) << file.path;
+        EXPECT_EQ(e.Stays(), base + "_000.bmp .. " + last + ", " + base + ".webp, " + base + "_sheet.png and " + base +
+                                 "_sheet.json stay");
+    }
+}
+
 class EffectChoice
     : public RunLoop
     , public ::testing::WithParamInterface<std::tuple<EffectKind, MoveRule>> {};
