@@ -4,6 +4,7 @@
 
 #include "outputs/FrameNames.h"
 #include "particles/Limits.h"
+#include "platform/HexText.h"
 
 #include <algorithm>
 #include <array>
@@ -310,38 +311,33 @@ std::optional<PixelPoint> ParsePoint(const std::string& text)
     return PixelPoint{*x, *y};
 }
 
-int HexDigit(char c)
+// The GIF alpha rules as --gif-alpha takes them: "dither", ... "matte:RRGGBB".
+std::vector<std::string> GifAlphaForms()
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    std::vector<std::string> forms;
+    for (const GifAlphaRow& row : GifAlphaRows)
+        forms.push_back(std::string(row.word) + row.argument);
+    return forms;
 }
 
-// "dither", "threshold" or "matte:RRGGBB" (six hexadecimal digits).
-std::optional<AnimationOptions> ParseGifAlpha(const std::string& text, AnimationOptions options)
+std::string GifAlphaHelp()
 {
-    if (text == "dither" || text == "threshold") {
-        options.gifAlpha = text == "dither" ? GifAlpha::Dither : GifAlpha::Threshold;
-        return options;
-    }
-    const std::string prefix = "matte:";
-    if (text.size() != prefix.size() + 6 || text.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    std::uint8_t channel[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        const int high = HexDigit(text[prefix.size() + 2 * i]);
-        const int low = HexDigit(text[prefix.size() + 2 * i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        channel[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    options.gifAlpha = GifAlpha::Matte;
-    options.matte = Rgba{channel[0], channel[1], channel[2], 255};
-    return options;
+    std::string help = "how the GIF, whose pixels are opaque or transparent,\nshows the fading particles:";
+    const std::vector<std::string> forms = GifAlphaForms();
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        help +=
+            "\n" + forms[i] + std::string(forms[i].size() < 14 ? 14 - forms[i].size() : 1, ' ') + GifAlphaRows[i].help;
+    return help;
+}
+
+// "dither, threshold or matte:RRGGBB".
+std::string GifAlphaChoices()
+{
+    const std::vector<std::string> forms = GifAlphaForms();
+    std::string list;
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ") + forms[i];
+    return list;
 }
 
 }  // namespace
@@ -361,7 +357,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
         if (DefaultOutputs[row.kind])
             formats.emplace_back(row.word);
     }
-    std::string gifAlpha = "dither";
+    std::string gifAlpha = RowOf(AnimationOptions().gifAlpha).word;
     AnimationOptions& animation = line.request.animation;
     std::string sheetData = "hash";
     line.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxJobs)));
@@ -433,17 +429,11 @@ CommandLine ParseCommandLine(int argc, char** argv)
                         std::to_string(animation.loop)))
         ->type_name("N")
         ->check(Between(0, AnimationOptions::MaxLoop));
-    app.add_option("--gif-alpha", gifAlpha,
-                   Told("how the GIF, whose pixels are opaque or transparent,\n"
-                        "shows the fading particles:\n"
-                        "dither        an ordered 4x4 dither of the opacity\n"
-                        "threshold     opaque from opacity 128 up\n"
-                        "matte:RRGGBB  no transparency: over that colour",
-                        "", gifAlpha))
+    app.add_option("--gif-alpha", gifAlpha, Told(GifAlphaHelp(), "", gifAlpha))
         ->type_name("MODE")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
-                return ParseGifAlpha(text, {}) ? "" : "wants dither, threshold or matte:RRGGBB, not '" + text + "'";
+                return ParseGifAlpha(text, {}) ? "" : "wants " + GifAlphaChoices() + ", not '" + text + "'";
             },
             ""));
     app.add_option("--frame-name", line.request.sheet.frameName,

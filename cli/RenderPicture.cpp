@@ -63,7 +63,7 @@ std::string OlderSpans(const std::vector<std::string>& older)
 {
     std::map<std::string, std::vector<std::string>> byExtension;
     for (const std::string& path : older)
-        byExtension[path.substr(path.find_last_of('.'))].push_back(path);
+        byExtension[FileExtensionOf(path)].push_back(path);
     std::string text;
     for (const auto& [extension, paths] : byExtension)
         text += (text.empty() ? "" : ", ") + Span(paths, " … ");

@@ -1,6 +1,35 @@
 #include "outputs/AnimationOptions.h"
 
+#include "platform/HexText.h"
+
 #include <algorithm>
+#include <cstdint>
+
+std::optional<GifAlpha> GifAlphaOfWord(std::string_view word)
+{
+    for (const GifAlphaRow& row : GifAlphaRows)
+        if (word == row.word)
+            return row.alpha;
+    return std::nullopt;
+}
+
+std::optional<AnimationOptions> ParseGifAlpha(std::string_view text, AnimationOptions options)
+{
+    const std::string_view word = text.substr(0, text.find(':'));
+    const std::optional<GifAlpha> alpha = GifAlphaOfWord(word);
+    if (!alpha || text.size() - word.size() != std::string_view(RowOf(*alpha).argument).size())
+        return std::nullopt;
+    options.gifAlpha = *alpha;
+    if (*alpha != GifAlpha::Matte)
+        return options;
+    // ":" and six digits, red, green, blue.
+    const std::optional<std::uint32_t> rgb = HexValue(text.substr(word.size() + 1));
+    if (!rgb)
+        return std::nullopt;
+    const auto channel = [&](int shift) { return static_cast<std::uint8_t>(*rgb >> shift & 0xFF); };
+    options.matte = Rgba{channel(16), channel(8), channel(0), 255};
+    return options;
+}
 
 std::vector<int> FrameDurationsMs(const AnimationOptions& options, int frames)
 {

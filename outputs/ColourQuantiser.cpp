@@ -1,5 +1,7 @@
 #include "outputs/ColourQuantiser.h"
 
+#include "platform/NearestColour.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -250,17 +252,9 @@ void Refine(std::vector<Centre>& centres, std::size_t firstMovable, const std::v
 
 std::size_t NearestEntry(const std::vector<PaletteColour>& palette, PaletteColour c)
 {
-    std::size_t best = 0;
-    int bestDistance = std::numeric_limits<int>::max();
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const int dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
+    return NearestPaletteEntry(palette, {c.r, c.g, c.b}, [](const PaletteColour& entry) {
+        return RgbLevels{entry.r, entry.g, entry.b};
+    });
 }
 
 std::vector<PaletteColour> ReducedPalette(const std::vector<WeightedColour>& colours, std::size_t entries,

@@ -6,7 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -22,6 +25,26 @@ std::string DecimalDigits(int number, std::size_t digits)
 std::string NumberText(OutputKind kind, int number)
 {
     return kind == OutputKind::Bmp ? HexText(static_cast<std::uint32_t>(number), 3) : DecimalDigits(number, 3);
+}
+
+// The number whose frame name in the numbering of `kind` has the digits
+// `digits`; nothing when NumberText never writes them (a lower-case letter,
+// a sign, a digit of the other numbering).
+std::optional<int> NumberOf(OutputKind kind, std::string_view digits)
+{
+    std::optional<std::uint32_t> value;
+    if (kind == OutputKind::Bmp) {
+        value = HexValue(digits);
+    } else {
+        std::uint32_t decimal = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, decimal);
+        if (error == std::errc() && stop == end)
+            value = decimal;
+    }
+    if (!value || *value > static_cast<std::uint32_t>(MaxSteps) || NumberText(kind, static_cast<int>(*value)) != digits)
+        return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 }  // namespace
@@ -63,6 +86,13 @@ std::string PictureExtension(const std::string& picture)
     return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
+std::string FileExtensionOf(const std::string& path)
+{
+    const std::string name = FileNameOf(path);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
 bool OutIsFolder(const std::string& out)
 {
     if (out.empty())
@@ -92,6 +122,17 @@ std::string FrameBaseFor(const std::string& picture, const std::string& out, con
     return out;
 }
 
+FrameBaseParts SplitFrameBase(const std::string& basePath)
+{
+    std::string stem = FileNameOf(basePath);
+    return {basePath.substr(0, basePath.size() - stem.size()), std::move(stem)};
+}
+
+std::string NameUnderBase(const std::string& name, const std::string& from, const std::string& base)
+{
+    return base + name.substr(from.size());
+}
+
 int FrameFileNumber(int frame, FrameOrder order)
 {
     return order == FrameOrder::Ascending ? frame : MaxSteps - frame;
@@ -119,6 +160,11 @@ std::vector<std::string> WholeRunFileNames(OutputKind kind, const std::string& b
         if (suffix != nullptr)
             names.push_back(basePath + suffix);
     return names;
+}
+
+std::string SeriesZipName(OutputKind kind, const std::string& basePath)
+{
+    return basePath + "_" + RowOf(kind).word + ".zip";
 }
 
 std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const OutputSet& set, FrameOrder order)
@@ -159,15 +205,10 @@ std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& s
         if (!endsWith(row.suffixes[0]) || name.size() < tail || name[name.size() - tail] != '_')
             continue;
         const std::string base = name.substr(0, name.size() - tail);
-        const std::string digits = name.substr(base.size() + 1, 3);
-        int number = 0;
-        for (const char c : digits) {
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0)
-                break;
-            number = number * (row.kind == OutputKind::Bmp ? 16 : 10) + digit;
-        }
-        const int frame = order == FrameOrder::Ascending ? number : MaxSteps - number;
+        const std::optional<int> number = NumberOf(row.kind, std::string_view(name).substr(base.size() + 1, 3));
+        if (!number)
+            continue;
+        const int frame = order == FrameOrder::Ascending ? *number : MaxSteps - *number;
         if (frame >= 0 && frame < MaxSteps && SeriesFileName(row.kind, base, frame, order) == name)
             bases.push_back(base);
     }
@@ -183,16 +224,7 @@ bool IsSeriesFileName(const std::string& name, const std::string& stem, OutputKi
         return false;
     // The number in the series' own numbering (upper-case hexadecimal in
     // the BMP series, decimal in the others), from 0 to 256.
-    const int base = kind == OutputKind::Bmp ? 16 : 10;
-    int number = 0;
-    for (std::size_t i = digits; i < digits + 3; ++i) {
-        const char c = name[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : base;
-        if (digit >= base)
-            return false;
-        number = number * base + digit;
-    }
-    return number <= MaxSteps;
+    return NumberOf(kind, std::string_view(name).substr(digits, 3)).has_value();
 }
 
 std::vector<std::string> SeriesFileNamesOfAnyRun(const std::string& stem, OutputKind kind)

@@ -26,6 +26,11 @@ std::string FrameBasePathOf(const std::string& picture);
 std::string PictureTitle(const std::string& picture);
 std::string PictureExtension(const std::string& picture);
 
+// The extension of a written file's name with its dot: ".bmp" for
+// "out.d/face_00A.bmp", empty for a name without one. The frames of one
+// series share it, and no two series do.
+std::string FileExtensionOf(const std::string& path);
+
 // True when --out names a folder: it ends in '/' or is an existing folder.
 bool OutIsFolder(const std::string& out);
 
@@ -34,6 +39,20 @@ bool OutIsFolder(const std::string& out);
 // less the ending of a whole-run file of `set` that it ends in, so that
 // "anim.gif" with a GIF in `set` names that GIF (base "anim").
 std::string FrameBaseFor(const std::string& picture, const std::string& out, const OutputSet& set = {});
+
+// A frame base path split where its file names start: the folder with its
+// final '/' ("out/" of "out/face"; empty for a bare base) and the stem that
+// every file name of the run begins with ("face").
+struct FrameBaseParts {
+    std::string folder;
+    std::string stem;
+};
+FrameBaseParts SplitFrameBase(const std::string& basePath);
+
+// The name that a run of base `base` gives the file that a run of base
+// `from` names `name` (`from` one of BasesNaming(name)): "pics/face_00A.bmp"
+// for "/home/u/pics/face_00A.bmp" from "/home/u/pics/face" to "pics/face".
+std::string NameUnderBase(const std::string& name, const std::string& from, const std::string& base);
 
 // ---- The names a run gives its files
 
@@ -56,6 +75,10 @@ std::string SeriesFileName(OutputKind kind, const std::string& basePath, int fra
 // The whole-run files of `kind`: BASE.gif, BASE.webp, BASE_sheet.png and
 // BASE_sheet.json.
 std::vector<std::string> WholeRunFileNames(OutputKind kind, const std::string& basePath);
+
+// The zip that holds the frames of the series `kind` for a download:
+// BASE_png.zip, named by the kind's word.
+std::string SeriesZipName(OutputKind kind, const std::string& basePath);
 
 // Every name a run of these outputs may write, frames of either length
 // included, in the order of OutputKinds.

@@ -31,9 +31,9 @@ bool SmallFolder(const fs::path& folder)
 std::vector<std::string> OlderFrames(const std::string& basePath, const std::vector<WrittenFile>& written,
                                      const std::string& picture)
 {
-    const auto slash = basePath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : basePath.substr(0, slash + 1);
-    const std::string stem = basePath.substr(folder.size());
+    const FrameBaseParts base = SplitFrameBase(basePath);
+    const std::string& folder = base.folder;
+    const std::string& stem = base.stem;
 
     // The series this run wrote, in the order of OutputKinds.
     std::vector<OutputKind> series;

@@ -3,6 +3,7 @@
 #include "platform/ColorMasks.h"
 #include "platform/HexText.h"
 #include "platform/HugePages.h"
+#include "platform/NearestColour.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,35 +16,12 @@
 
 namespace {
 
-// Index of the palette entry nearest to `color`: the smallest sum of squared
-// channel differences, the lowest index among equals.
+// The entry of `palette` nearest to `color`.
 std::size_t NearestEntry(const std::vector<TColor>& palette, TColor color)
 {
-    const int r = RedOf(color);
-    const int g = GreenOf(color);
-    const int b = BlueOf(color);
-    std::size_t best = 0;
-    int bestDistance = std::numeric_limits<int>::max();
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        // A partial sum already as large as the best cannot win.
-        const int dr = RedOf(palette[i]) - r;
-        int distance = dr * dr;
-        if (distance >= bestDistance)
-            continue;
-        const int dg = GreenOf(palette[i]) - g;
-        distance += dg * dg;
-        if (distance >= bestDistance)
-            continue;
-        const int db = BlueOf(palette[i]) - b;
-        distance += db * db;
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-            if (distance == 0)
-                break;
-        }
-    }
-    return best;
+    return NearestPaletteEntry(palette, {RedOf(color), GreenOf(color), BlueOf(color)}, [](TColor entry) {
+        return RgbLevels{RedOf(entry), GreenOf(entry), BlueOf(entry)};
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "effects/Antlion.h"
 #include "effects/Burst.h"
 #include "effects/Weathering.h"
+#include "outputs/FrameNames.h"
 #include "outputs/OlderFrames.h"
 #include "platform/AtomicFile.h"
 #include "platform/PathParts.h"
@@ -48,12 +49,6 @@ void RestorePicture(Engine& engine)
             work.Pixels(x, y, pristine.Pixels(x, y));
 }
 
-std::string ExtensionOf(const std::string& name)
-{
-    const auto dot = name.find_last_of("./");
-    return dot == std::string::npos || name[dot] == '/' ? std::string() : name.substr(dot);
-}
-
 // "a", "a and b", "a, b and c".
 std::string Listed(const std::vector<std::string>& items)
 {
@@ -69,7 +64,7 @@ std::string SpansByExtension(const std::vector<std::string>& paths)
     std::vector<std::vector<std::string>> groups;
     for (const std::string& path : paths) {
         const auto same = [&](const std::vector<std::string>& g) {
-            return ExtensionOf(g.front()) == ExtensionOf(path);
+            return FileExtensionOf(g.front()) == FileExtensionOf(path);
         };
         const auto found = std::find_if(groups.begin(), groups.end(), same);
         if (found == groups.end())
@@ -116,7 +111,7 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
             continue;
         }
         const auto sameKind = [&](const std::vector<std::string>& s) {
-            return ExtensionOf(s.front()) == ExtensionOf(name);
+            return FileExtensionOf(s.front()) == FileExtensionOf(name);
         };
         const auto found = std::find_if(series.begin(), series.end(), sameKind);
         if (found == series.end())

@@ -41,5 +41,5 @@ Json PageTable()
         {"hold", {{"min", 0}, {"max", AnimationOptions::MaxHoldLastMs}, {"start", animation.holdLastMs}}},
         {"loop", {{"min", 0}, {"max", AnimationOptions::MaxLoop}, {"start", animation.loop}}},
         {"gifAlpha", GifAlphaWords},
-        {"gifAlphaStart", GifAlphaWords[static_cast<int>(animation.gifAlpha)]}};
+        {"gifAlphaStart", RowOf(animation.gifAlpha).word}};
 }

@@ -183,4 +183,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameOfNoRun,
                                            NamingCase{"face.bmp", EveryKind, FrameOrder::Ascending, {}}),
                          [](const auto& tp) { return "case_" + std::to_string(tp.index); });
 
+struct BasePartsCase {
+    const char* base;
+    const char* folder;
+    const char* stem;
+};
+
+class FrameBaseSplit : public ::testing::TestWithParam<BasePartsCase> {};
+
+// The folder and the stem put back together are the base, and the stem is
+// where every file name of the run starts.
+TEST_P(FrameBaseSplit, parts_at_the_last_slash)
+{
+    const FrameBaseParts parts = SplitFrameBase(GetParam().base);
+    EXPECT_EQ(parts.folder, GetParam().folder);
+    EXPECT_EQ(parts.stem, GetParam().stem);
+    const std::string first = FrameFileName(GetParam().base, 0, FrameOrder::Ascending);
+    EXPECT_EQ(first.substr(0, parts.folder.size() + parts.stem.size() + 1), parts.folder + parts.stem + "_");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameBaseSplit,
+                         ::testing::Values(BasePartsCase{"face", "", "face"}, BasePartsCase{"out/face", "out/", "face"},
+                                           BasePartsCase{"/a.b/c/face.x", "/a.b/c/", "face.x"},
+                                           BasePartsCase{"dir/", "dir/", ""}, BasePartsCase{"", "", ""}));
+
+TEST(FileExtension, is_the_last_dot_of_the_file_name_on)
+{
+    EXPECT_EQ(FileExtensionOf("out/face_00A.bmp"), ".bmp");
+    EXPECT_EQ(FileExtensionOf("a.b/face_010.png"), ".png");
+    EXPECT_EQ(FileExtensionOf("a.b/face"), "");
+    EXPECT_EQ(FileExtensionOf("face_sheet.json"), ".json");
+}
+
+TEST(SeriesZip, is_named_by_the_base_and_the_kind_word)
+{
+    EXPECT_EQ(SeriesZipName(OutputKind::Png, "out/face"), "out/face_png.zip");
+    EXPECT_EQ(SeriesZipName(OutputKind::Bmp, "face"), "face_bmp.zip");
+}
+
+// A name found under one spelling of a base, told under another: every
+// name of a run moves over whole.
+TEST(NameUnderBase, gives_the_same_file_under_the_other_base)
+{
+    const std::string from = "/home/u/pics/face";
+    const std::string to = "pics/face";
+    const std::vector<std::string> names = NamesARunMayWrite(from, EveryKind, FrameOrder::Ascending);
+    const std::vector<std::string> expected = NamesARunMayWrite(to, EveryKind, FrameOrder::Ascending);
+    ASSERT_EQ(names.size(), expected.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(NameUnderBase(names[i], from, to), expected[i]);
+}
+
 }  // namespace
