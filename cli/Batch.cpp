@@ -62,7 +62,7 @@ CallPlan PlanCall(const std::vector<std::string>& pictures, const RenderRequest&
                     continue;
                 for (const std::size_t i : writers->second)
                     if (plan.refusals[i].empty())
-                        plan.refusals[i] = OverwritesPicture(pictures[i], {bases[i] + entry.substr(base.size())}, file,
+                        plan.refusals[i] = OverwritesPicture(pictures[i], {NameUnderBase(entry, base, bases[i])}, file,
                                                              &file == &read.front() ? std::string() : picture);
             }
         }
