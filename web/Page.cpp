@@ -36,11 +36,6 @@ namespace {
 const char* const GifAlphaWords[] = {"dither", "threshold", "matte"};
 const char* const SheetLayoutWords[] = {"hash", "array"};
 
-// The effects' names in English, in the order of the effect table; the
-// table's own captions are the Japanese beside them.
-const char* const EffectEnglish[] = {"Weathering, to the right", "Weathering, to the left", "Antlion pit", "Burst"};
-static_assert(std::size(EffectEnglish) == EffectCount);
-
 // The largest scale the page offers. With it the largest run (192 x 192,
 // every step a frame) still fits the module's memory bound.
 constexpr int PageMaxScale = 8;
@@ -142,8 +137,10 @@ void Choose(Page& page, PixelPoint chosen)
     page.engine.bgColor = page.analysis.bgColor;
 }
 
-// The engine's workBitmap as RGBA bytes for the page's canvas.
-std::vector<std::uint8_t> CanvasPixels(const Engine& engine)
+// The engine's workBitmap as RGBA bytes for the page's canvas; pixels of
+// the colour `transparent` (a PNG's transparent pixels) are left clear, so
+// that the page's checkerboard shows through.
+std::vector<std::uint8_t> CanvasPixels(const Engine& engine, std::optional<TColor> transparent = std::nullopt)
 {
     const BitmapCanvas& canvas = engine.workBitmap.Canvas();
     std::vector<std::uint8_t> rgba;
@@ -151,7 +148,8 @@ std::vector<std::uint8_t> CanvasPixels(const Engine& engine)
     for (int y = 0; y < engine.imageHeight; ++y)
         for (int x = 0; x < engine.imageWidth; ++x) {
             const TColor c = canvas.Pixels(x, y);
-            rgba.insert(rgba.end(), {RedOf(c), GreenOf(c), BlueOf(c), 255});
+            const std::uint8_t alpha = transparent && c == *transparent ? 0 : 255;
+            rgba.insert(rgba.end(), {RedOf(c), GreenOf(c), BlueOf(c), alpha});
         }
     return rgba;
 }
@@ -365,10 +363,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* PonyaranTable()
 {
     Json effects = Json::array();
-    for (std::size_t i = 0; i < EffectSettings.size(); ++i) {
-        const EffectSetting& e = EffectSettings[i];
+    for (const EffectSetting& e : EffectSettings) {
         effects.push_back({{"caption", e.menuCaption},
-                           {"english", EffectEnglish[i]},
+                           {"english", e.englishName},
                            {"title", e.title},
                            {"paramName", e.paramName},
                            {"paramMin", e.paramMin},
@@ -429,7 +426,7 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranLoad(const char* path)
         ++page.loads;
         page.defaultPixel = DefaultBackgroundPixel(page.engine.workBitmap, info);
         Choose(page, page.defaultPixel);
-        const std::vector<std::uint8_t> rgba = CanvasPixels(page.engine);
+        const std::vector<std::uint8_t> rgba = CanvasPixels(page.engine, info.transparentKey);
         PageShowFrame(rgba.data(), page.engine.imageWidth, page.engine.imageHeight);
         return Answer(AnalysisJson(page));
     } catch (const PictureTooLarge& e) {

@@ -478,10 +478,9 @@ $('form').addEventListener('submit', async (event) => {
     $('status').textContent = answer.noFrames || (answer.failed.length
       ? `${answer.frames} frames; ${answer.failed.length === 1 ? 'one output' : 'some outputs'} could not be made`
       : `${answer.frames} frames made`);
-    if (answer.frames > 0) {
-      lastRun = { frames: source.frames.slice(0, -1), restored: source.frames.at(-1), scale: settings.scale };
-      $('scrub').max = String(lastRun.frames.length);
-    }
+    lastRun = answer.frames > 0
+      ? { frames: source.frames.slice(0, -1), restored: source.frames.at(-1), scale: settings.scale } : null;
+    $('scrub').max = String(lastRun?.frames.length || 1);
   } else if (answer?.error) {
     showMessage(answer.error);
     $('status').textContent = '';

@@ -39,6 +39,7 @@ fs.copyFileSync(`${root}/docs/sprite.png`, `${pictures}/sprite.png`);
 sprite('wide.bmp', '200', '20', '100');
 sprite('huge.bmp', '3000', '4', '100');
 sprite('big.bmp', '192', '192', '4096');
+sprite('one.bmp', '4', '4', '1');
 fs.writeFileSync(`${pictures}/notes.bmp`, 'these are notes, not a picture\n');
 fs.writeFileSync(`${pictures}/notes.png`, 'these are notes, not a picture\n');
 fs.writeFileSync(`${pictures}/cut.png`, fs.readFileSync(`${root}/tests/data/png/truncated.png`));
@@ -258,11 +259,27 @@ async function chromiumOnly(page, browser) {
     }
   }
 
+  // A run that makes no frame says why, and the page goes on.
+  {
+    await choose(page, path.join(pictures, 'one.bmp'));
+    await set(page, 'sampling', 1);
+    await run(page);
+    const state = await page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      play: document.getElementById('play').disabled,
+      run: document.getElementById('run').disabled,
+    }));
+    check(/no frames: every particle was gone after \d+ steps?/.test(state.status) && state.play && !state.run,
+      `a run of no frames says why: "${state.status}"`);
+    await set(page, 'sampling', 4);
+  }
+
   // The frames are paced as the window paces them: frame n never before the
   // first one's time plus n x 100 ms, in order, none left out, the picture
   // again at the end. Play shows the same frames again and changes no file;
   // the scrubber shows any frame.
   {
+    await open(page);
     const picture = path.join(pictures, 'sprite.png');
     await page.evaluate(() => { window.shown = []; });
     await choose(page, picture);
@@ -393,6 +410,13 @@ async function chromiumOnly(page, browser) {
     await set(page, 'scale', 2);
     await run(page);
     await page.screenshot({ path: screenshot, fullPage: true });
+  }
+
+  // Opened as a file, the page says that it must be served.
+  {
+    await page.goto(`file://${path.resolve(webDir)}/index.html`);
+    const said = await page.$eval('#served', (e) => !e.hidden && e.textContent.includes('./run --web'));
+    check(said, 'opened as file://, the page says it must be served');
   }
 
   // Installable: Chromium finds nothing missing.
