@@ -1,11 +1,12 @@
 // The page's few entry points into the rooms: the effect and output tables
-// and limits, Load, a press on the picture, Run and a fresh engine. The page
-// holds one Engine for its lifetime, as the window does, so a second Run
-// continues the random stream and the pool. The page's worker instantiates
-// the module; pictures and outputs live in the module's in-memory file
-// system: the page writes a chosen file to /pictures/NAME, a run writes its
-// files under /outputs/ with the names the renderer gives them, and the page
-// reads them back for download. Every answer is one JSON text.
+// and limits, Load, a press on the picture, a run begun and then made one
+// frame per call, and a fresh engine. The page holds one Engine until it
+// starts over, as the window does, so a second run continues the random
+// stream and the pool. The page's worker instantiates the module;
+// pictures and outputs live in its in-memory file system: the page writes a
+// chosen file to /pictures/NAME, a run writes its files under /outputs/ with
+// the names the renderer gives them, and the page reads them back for
+// download. Every answer is one JSON text.
 #include "image/Analysis.h"
 #include "image/PictureFile.h"
 #include "outputs/FrameNames.h"
