@@ -3,7 +3,7 @@
 #include "app/QtHelpers.h"
 #include "effects/EffectSettings.h"
 #include "image/Analysis.h"
-#include "image/PictureFile.h"
+#include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
 #include "platform/HexText.h"
 #include "runloop/Run.h"
@@ -95,6 +95,24 @@ QAction* AddItem(QMenu* menu, const QString& caption, int tag, QActionGroup* rad
     return item;
 }
 
+// A caption of the effect table less the full-width spaces that pad it to
+// five characters: the parameter's name as the panel first shows it.
+QString UnpaddedCaption(const char* caption)
+{
+    QString text = QString::fromUtf8(caption);
+    while (text.endsWith(QChar(0x3000)))
+        text.chop(1);
+    return text;
+}
+
+// The sampling slider's caption at `position`: the share of drawn steps
+// shown, "1/4" at 1 to "1" at 4.
+QString SamplingCaption(int position)
+{
+    const int every = MaxSamplingRate - position + 1;
+    return every == 1 ? QStringLiteral("1") : "1/" + QString::number(every);
+}
+
 void SetFontColor(QLabel* label, bool outOfLimit)
 {
     QPalette palette = label->palette();
@@ -131,27 +149,32 @@ TForm1::TForm1()
     Label_Color = PlaceValueLabel(GroupBox2, 80, 64, Qt::AlignLeft);
     Label_Colorsmp = PlaceValueLabel(GroupBox2, 128, 64, Qt::AlignLeft);
 
-    GroupBox1 = NewGroupBox(QStringLiteral("風化（右）"), client);
+    // The panel starts as the effect a run starts with, at its start positions.
+    const RunSettings start;
+    const EffectSetting& effect = SettingOf(start.effect);
+    GroupBox1 = NewGroupBox(QString::fromUtf8(effect.title), client);
     GroupBox1->setGeometry(216, 104, 185, 105);
-    TrackBar1 = PlaceSlider(GroupBox1, 80, 8, 1, 8, 1);
-    smp_r = PlaceSlider(GroupBox1, 80, 58, 1, 4, 4);
-    Label8 = PlaceLabel(GroupBox1, 8, 25, 48, QStringLiteral("風化速度"));
-    Lb_min = PlaceLabel(GroupBox1, 88, 42, 6, QStringLiteral("1"));
-    Lb_max = PlaceLabel(GroupBox1, 164, 42, 6, QStringLiteral("8"));
+    TrackBar1 = PlaceSlider(GroupBox1, 80, 8, effect.paramMin, effect.paramMax, start.param);
+    smp_r = PlaceSlider(GroupBox1, 80, 58, MinSamplingRate, MaxSamplingRate, start.samplingPosition);
+    Label8 = PlaceLabel(GroupBox1, 8, 25, 48, UnpaddedCaption(effect.paramName));
+    Lb_min = PlaceLabel(GroupBox1, 88, 42, 6, QString::number(effect.paramMin));
+    Lb_max = PlaceLabel(GroupBox1, 164, 42, 6, QString::number(effect.paramMax));
     Label_FC = PlaceLabel(GroupBox1, 125, 57, 4, QString(), Qt::AlignRight);
     Label6 = PlaceLabel(GroupBox1, 8, 66, 63, QStringLiteral("サンプリング"));
     Label5 = PlaceLabel(GroupBox1, 40, 81, 30, QStringLiteral("レート"));
-    Label10 = PlaceLabel(GroupBox1, 88, 90, 18, QStringLiteral("1/4"));
-    Label11 = PlaceLabel(GroupBox1, 164, 90, 6, QStringLiteral("1"));
+    Label10 = PlaceLabel(GroupBox1, 88, 90, 18, SamplingCaption(MinSamplingRate));
+    Label11 = PlaceLabel(GroupBox1, 164, 90, 6, SamplingCaption(MaxSamplingRate));
     setTabOrder(TrackBar1, smp_r);
 
+    // The picture control is as large as a picture that may run, inside a
+    // raised frame of 4 pixels.
     Panel1 = new QFrame(client);
-    Panel1->setGeometry(8, 8, 200, 200);
+    Panel1->setGeometry(8, 8, MaxImageSide + 8, MaxImageSide + 8);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     SetBackground(Panel1, ToQColor(clGray));
     // The picture drawn unscaled from its top-left corner, clipped.
     Image1 = new QLabel(Panel1);
-    Image1->setGeometry(4, 4, 192, 192);
+    Image1->setGeometry(4, 4, MaxImageSide, MaxImageSide);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->installEventFilter(this);
 
@@ -170,10 +193,11 @@ TForm1::TForm1()
     // What a run writes, in any combination: the BMP series as always, and
     // for sprite makers transparent PNG frames, a GIF, a WebP and a sprite sheet.
     Output1 = bar->addMenu(QStringLiteral("Output"));
-    for (QAction** item : {&OutputBmp, &OutputPng, &OutputGif, &OutputWebp, &OutputSheet})
-        *item = AddItem(Output1, QString(), 0);
-    for (const auto& [item, kind] : OutputItems())
-        item->setText(QString::fromUtf8(RowOf(kind).caption));
+    for (const OutputKindRow& row : OutputKinds) {
+        QAction* item = AddItem(Output1, QString::fromUtf8(row.caption), 0);
+        item->setChecked(DefaultOutputs[row.kind]);
+        outputItems_[IndexOf(row.kind)] = item;
+    }
     // How many times larger the PNG frames, GIF, WebP and sheet are. The BMP
     // series is never scaled.
     OutputScale = Output1->addMenu(QStringLiteral("Scale"));
@@ -188,7 +212,6 @@ TForm1::TForm1()
     Run1 = bar->addAction(QStringLiteral("Run"));
     N1->setChecked(true);
     N3->setChecked(true);
-    OutputBmp->setChecked(true);
     Run1->setEnabled(false);
     OutputFolder->setEnabled(false);
     // Menus open as windows of their own, which take no font from the form.
@@ -211,7 +234,7 @@ TForm1::TForm1()
     Timer1 = new QTimer(this);
     // A precise timer never fires a tick early; a coarse one may, by up to 5%.
     Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->start(100);
+    Timer1->start(FramePaceMs);
 
     Connect(load1, &QAction::triggered, [this] { load1Click(); });
     for (QAction* item : {N1, N2, N5, N6})
@@ -289,23 +312,18 @@ void TForm1::OpenPicture(const std::string& fileName)
     // The picture and its copy go to bitmaps of their own first: a file that
     // cannot be read leaves the loaded picture, its facts and the frame base
     // path as they were.
-    const PictureInfo info = LoadPicturePair(engine.workBitmap, engine.pristineBitmap, fileName, WindowLoadBounds());
+    const LoadedPicture loaded = LoadPicture(engine, fileName, LoadBoundsOf(Program::Window));
     frameBasePath = FrameBasePathOf(fileName);
     pictureFolder_ = QFile::encodeName(QFileInfo(QFile::decodeName(fileName.c_str())).absolutePath()).toStdString();
     OutputFolder->setEnabled(true);
     pictureFileName = fileName;
 
     ShowPicture();
-    engine.imageWidth = engine.workBitmap.Width();
-    engine.imageHeight = engine.workBitmap.Height();
     SetCaption(Label_x, QString::number(engine.imageWidth));
     SetCaption(Label_y, QString::number(engine.imageHeight));
-
-    // A PNG's transparent pixels are its background; else the bottom-right pixel.
-    const PictureAnalysis analysis = AnalysePicture(engine.workBitmap, DefaultBackgroundPixel(engine.workBitmap, info));
-    SetFontColor(Label_x, analysis.verdict.widthTooLarge);
-    SetFontColor(Label_y, analysis.verdict.heightTooLarge);
-    ShowAnalysis(analysis);
+    SetFontColor(Label_x, loaded.analysis.verdict.widthTooLarge);
+    SetFontColor(Label_y, loaded.analysis.verdict.heightTooLarge);
+    ShowAnalysis(loaded.analysis);
 }
 
 void TForm1::Image1MouseDown(int X, int Y)
@@ -360,8 +378,8 @@ void TForm1::Run1Click()
 
     RunOutputs outputs;
     outputs.basePath = frameBasePath;
-    for (const auto& [item, kind] : OutputItems())
-        outputs.set.*RowOf(kind).chosen = item->isChecked();
+    for (const OutputKindRow& row : OutputKinds)
+        outputs.set[row.kind] = OutputItem(row.kind)->isChecked();
     for (QAction* item : OutputScale->actions())
         if (item->isChecked())
             outputs.animation.scale = item->data().toInt();
@@ -406,15 +424,6 @@ void TForm1::Run1Click()
         }
         throw;
     }
-}
-
-std::array<std::pair<QAction*, OutputKind>, OutputKinds.size()> TForm1::OutputItems() const
-{
-    return {{{OutputBmp, OutputKind::Bmp},
-             {OutputPng, OutputKind::Png},
-             {OutputGif, OutputKind::Gif},
-             {OutputWebp, OutputKind::Webp},
-             {OutputSheet, OutputKind::Sheet}}};
 }
 
 void TForm1::Timer1Timer()

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <string>
-#include <utility>
 
 class QAction;
 class QFileDialog;
@@ -59,11 +58,6 @@ public:
     QAction* N3;
     QAction* N4;
     QMenu* Output1;
-    QAction* OutputBmp;
-    QAction* OutputPng;
-    QAction* OutputGif;
-    QAction* OutputWebp;
-    QAction* OutputSheet;
     QMenu* OutputScale;  // ×1, ×2, ×4, ×8; each item's data is its factor
     QAction* N7;
     QAction* OutputFolder;
@@ -80,6 +74,9 @@ public:
     void N3Click(QAction* Sender);
     void OutputFolderClick();
     void FormDropFile(const std::string& fileName);
+
+    // The Output menu's item that chooses `kind`.
+    QAction* OutputItem(OutputKind kind) const { return outputItems_[IndexOf(kind)]; }
 
     TForm1();
 
@@ -112,8 +109,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The Output menu's items beside the output each one chooses.
-    std::array<std::pair<QAction*, OutputKind>, OutputKinds.size()> OutputItems() const;
     void ShowPicture();
     void ShowBackground();
     // Shows the background colour, the count and the verdict of `analysis`.
@@ -129,6 +124,7 @@ private:
     // The folder of the picture last loaded in this session: the Load
     // dialog opens there, and the frames are written there.
     std::string pictureFolder_;
+    std::array<QAction*, OutputKindCount> outputItems_{};  // by kind, in the order of OutputKinds
     bool closed_ = false;
     QPointer<QWidget> lastFocus_;      // the control that had the focus last, never the menu bar
     QPointer<QWidget> focusOnEnable_;  // where the focus goes back when the window is enabled

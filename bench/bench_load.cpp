@@ -37,13 +37,11 @@ void Load(benchmark::State& state, const std::string& path, const LoadBounds& bo
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    LoadBounds renderer;
-    renderer.maxSide = 192;
-    renderer.maxFileBytes = std::uint64_t{8} << 20;
+    const LoadBounds& renderer = LoadBoundsOf(Program::Renderer);
     for (int i = 1; i < argc; ++i) {
         const std::string path = argv[i];
         const std::string name = std::filesystem::path(path).filename().string();
-        benchmark::RegisterBenchmark(("window/" + name).c_str(), Load, path, WindowLoadBounds())
+        benchmark::RegisterBenchmark(("window/" + name).c_str(), Load, path, LoadBoundsOf(Program::Window))
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
         benchmark::RegisterBenchmark(("renderer/" + name).c_str(), Load, path, renderer)

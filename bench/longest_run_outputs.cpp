@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         p.drawKind = 1;
         p.baseColor = static_cast<TColor>((i * 37 % 256) | (i * 11 % 256) << 8 | (i % 7 * 30) << 16);
     }
-    FrameOutputs outputs(OutputSet{false, true, true, true, true}, argv[1]);
+    FrameOutputs outputs(OutputSet{OutputKind::Png, OutputKind::Gif, OutputKind::Webp, OutputKind::Sheet}, argv[1]);
     for (int f = 0; f < frames; ++f) {
         int i = 0;
         for (Particle& p : engine.ParticlePool) {

@@ -234,7 +234,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
     std::vector<std::string> formatWords;
     for (const OutputKindRow& row : OutputKinds) {
         formatWords.emplace_back(row.word);
-        if (OutputSet{}.*row.chosen)
+        if (DefaultOutputs[row.kind])
             formats.emplace_back(row.word);
     }
     std::string gifAlpha = "dither";
@@ -375,11 +375,11 @@ CommandLine ParseCommandLine(int argc, char** argv)
 
     OutputSet& outputs = line.request.outputs;
     for (const OutputKindRow& row : OutputKinds)
-        outputs.*row.chosen = std::find(formats.begin(), formats.end(), row.word) != formats.end();
+        outputs[row.kind] = std::find(formats.begin(), formats.end(), row.word) != formats.end();
     animation = *ParseGifAlpha(gifAlpha, animation);
 
     line.request.sheet.layout = sheetData == "array" ? SheetLayout::Array : SheetLayout::Hash;
-    if (outputs.sheet)
+    if (outputs[OutputKind::Sheet])
         if (std::string warning = FrameNameWarning(line.request.sheet.frameName, line.request.sheet.layout);
             !warning.empty())
             line.warnings.push_back(std::move(warning));

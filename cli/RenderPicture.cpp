@@ -1,7 +1,7 @@
 #include "cli/RenderPicture.h"
 
 #include "image/Analysis.h"
-#include "image/PictureFile.h"
+#include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
 #include "particles/Engine.h"
 #include "platform/PathParts.h"
@@ -44,11 +44,6 @@ PictureOutcome WithFailureJson(const std::string& picture, PictureOutcome outcom
         outcome.json = JsonLine({{"picture", picture}, {"status", outcome.status}, {"error", outcome.error}});
     return outcome;
 }
-
-// The most bytes a picture file may hold here: far more than any picture
-// that may run needs, and few enough to keep the renderer small whatever it
-// is given.
-constexpr std::uint64_t MaxPictureFileBytes = std::uint64_t{8} << 20;
 
 // "a .. b" for a run of files, or the one file.
 std::string Span(const std::vector<std::string>& files, const char* between)
@@ -162,8 +157,8 @@ std::string JsonOf(const Finished& f)
 // its BMP, else its PNG.
 std::string FirstFrameFile(const RunOutputs& outputs, int frame, FrameOrder order)
 {
-    return SeriesFileName(Chosen(outputs.set, OutputKind::Bmp) ? OutputKind::Bmp : OutputKind::Png, outputs.basePath,
-                          frame, order);
+    return SeriesFileName(outputs.set[OutputKind::Bmp] ? OutputKind::Bmp : OutputKind::Png, outputs.basePath, frame,
+                          order);
 }
 
 // RenderPicture, but a failure without its JSON line.
@@ -173,33 +168,26 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
         // The engine is large (the pool alone is 200 KiB): on the heap, so
         // that worker threads with small stacks can render too.
         auto engine = std::make_unique<Engine>();
-        PictureInfo info;
+        LoadedPicture loaded;
         try {
             // As the Load command does, but a picture too large to run is
             // refused from its header, before its pixels are read.
-            LoadBounds bounds;
-            bounds.maxSide = MaxImageSide;
-            bounds.maxFileBytes = MaxPictureFileBytes;
-            info = LoadPicturePair(engine->workBitmap, engine->pristineBitmap, picture, bounds);
+            loaded = LoadPicture(*engine, picture, LoadBoundsOf(Program::Renderer));
         } catch (const PictureTooLarge& e) {
             return Failure(ExitMayNotRun, picture + ": may not run: " + SizeReason(e.Width(), e.Height()));
         } catch (const Exception& e) {
             return Failure(ExitFailure, e.what());
         }
-        engine->imageWidth = engine->workBitmap.Width();
-        engine->imageHeight = engine->workBitmap.Height();
-
-        PixelPoint from = DefaultBackgroundPixel(engine->workBitmap, info);
+        PictureAnalysis analysis = loaded.analysis;
         if (request.bgPixel) {
             const PixelPoint p = *request.bgPixel;
             if (p.x < 0 || p.y < 0 || p.x >= engine->imageWidth || p.y >= engine->imageHeight)
                 return Failure(ExitUsage, "--bg " + std::to_string(p.x) + "," + std::to_string(p.y) +
                                               " lies outside the " + std::to_string(engine->imageWidth) + "x" +
                                               std::to_string(engine->imageHeight) + " picture");
-            from = p;
+            analysis = AnalysePicture(engine->workBitmap, p);
+            engine->bgColor = analysis.bgColor;
         }
-        const PictureAnalysis analysis = AnalysePicture(engine->workBitmap, from);
-        engine->bgColor = analysis.bgColor;
         if (!analysis.verdict.runEnabled)
             return Failure(ExitMayNotRun, picture + ": may not run: " + MayNotRunReason(engine->workBitmap, analysis));
 

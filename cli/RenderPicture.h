@@ -21,7 +21,7 @@ struct RenderRequest {
     RunSettings settings;               // effect, parameter, rate, order; the base path is per picture
     std::optional<PixelPoint> bgPixel;  // --bg; else the picture's default background pixel
     std::string out;                    // --out: a base path, or a folder (see FramePlace)
-    OutputSet outputs;
+    OutputSet outputs = DefaultOutputs;
     AnimationOptions animation;   // --scale, --delay, --hold-last, --loop, --gif-alpha
     SheetSettings sheet;          // --frame-name, --sheet-data; the tag and title are per picture
     int run = 1;                  // --run: the runs before it write nothing

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "particles/Limits.h"
 #include "platform/Bitmap.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,12 +41,26 @@ struct LoadBounds {
     DecoderCaps caps;
 };
 
-// How the window loads: pictures of any size within WindowCaps.
-inline LoadBounds WindowLoadBounds()
+// The programs that load pictures, each within bounds of its own.
+enum class Program { Window, Renderer, Page };
+
+// Each program's bounds, by Program.
+inline constexpr std::array<LoadBounds, 3> ProgramLoadBounds = {{
+    // The window shows any picture the readers take within WindowCaps (the
+    // top-left corner of a large one), and tells why it may not run.
+    {std::nullopt, MaxDecodedFileBytes, WindowCaps},
+    // The renderer refuses a picture too large to run from its header; and
+    // a file of more bytes than any picture that may run needs, to keep the
+    // renderer small whatever it is given.
+    {MaxImageSide, std::uint64_t{8} << 20, {}},
+    // The page loads a picture to show it up to 2048 pixels a side, from a
+    // file of up to 16 MiB.
+    {2048, std::uint64_t{16} << 20, {}},
+}};
+
+constexpr const LoadBounds& LoadBoundsOf(Program program)
 {
-    LoadBounds bounds;
-    bounds.caps = WindowCaps;
-    return bounds;
+    return ProgramLoadBounds[static_cast<std::size_t>(program)];
 }
 
 // "it is 200x100 pixels, larger than 192x192": the words for a picture wider

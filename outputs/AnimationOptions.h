@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Rgba.h"
+#include "particles/Limits.h"
 
 #include <vector>
 
@@ -22,10 +23,10 @@ struct AnimationOptions {
     static constexpr int MaxHoldLastMs = 60000;
     static constexpr int MaxLoop = 65535;
 
-    int scale = 1;       // each picture pixel becomes scale x scale pixels
-    int delayMs = 100;   // the time of every frame, as the window paces them
-    int holdLastMs = 0;  // the last frame stays this much longer
-    int loop = 0;        // times the animation plays; 0 forever
+    int scale = 1;              // each picture pixel becomes scale x scale pixels
+    int delayMs = FramePaceMs;  // the time of every frame, as the window paces them
+    int holdLastMs = 0;         // the last frame stays this much longer
+    int loop = 0;               // times the animation plays; 0 forever
     GifAlpha gifAlpha = GifAlpha::Dither;
     Rgba matte{0, 0, 0, 255};  // the colour under a Matte GIF
 

@@ -121,7 +121,7 @@ std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const Ou
 {
     std::vector<std::string> names;
     for (const OutputKindRow& row : OutputKinds) {
-        if (!(set.*row.chosen))
+        if (!set[row.kind])
             continue;
         if (!row.series) {
             for (std::string& name : WholeRunFileNames(row.kind, basePath))
@@ -141,7 +141,7 @@ std::vector<std::string> BasesNaming(const std::string& name, const OutputSet& s
     };
     std::vector<std::string> bases;
     for (const OutputKindRow& row : OutputKinds) {
-        if (!(set.*row.chosen))
+        if (!set[row.kind])
             continue;
         if (!row.series) {
             for (const char* suffix : row.suffixes)

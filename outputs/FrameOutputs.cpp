@@ -52,63 +52,108 @@ FrameOutputs::FrameOutputs(OutputSet set, std::string basePath, AnimationOptions
 {
 }
 
+const RgbaImage& FrameToWrite::Transparent() const
+{
+    if (!transparent)
+        transparent = RenderTransparentFrame(engine);
+    return *transparent;
+}
+
+void WriteBmpFrame(const FrameToWrite& frame, const std::string& name)
+{
+    frame.engine.workBitmap.SaveToFile(name);
+}
+
+void WritePngFrame(const FrameToWrite& frame, const std::string& name)
+{
+    const RgbaImage& transparent = frame.Transparent();
+    const int scale = frame.animation.scale;
+    WriteFileAtomically(name, EncodePng(transparent.width * scale, transparent.height * scale,
+                                        [&](int y, Rgba* row) { ScaledRow(transparent, scale, y, row); }));
+}
+
+void WriteGifFile(const RunToWrite& run, const std::vector<std::string>& names, std::size_t file)
+{
+    WriteFileAtomically(names[file], EncodeAnimatedGif(run.frames, run.animation));
+}
+
+void WriteWebpFile(const RunToWrite& run, const std::vector<std::string>& names, std::size_t file)
+{
+    WriteFileAtomically(names[file], EncodeAnimatedWebp(run.frames, run.animation));
+}
+
+namespace {
+
+SheetPlan PlanOf(const RunToWrite& run)
+{
+    return PlanSheet(run.frames.Count(), run.frames.Width(), run.frames.Height(), run.animation.scale, run.sheet);
+}
+
+}  // namespace
+
+void CheckSheet(const RunToWrite& run, const std::vector<std::string>& names)
+{
+    // A sheet too large for engines is refused before anything else is written.
+    try {
+        PlanOf(run);
+    } catch (const Exception& e) {
+        throw Exception(names.front() + ": " + e.what());
+    }
+}
+
+// The sheet's picture, then its data file, which names the picture.
+void WriteSheetFile(const RunToWrite& run, const std::vector<std::string>& names, std::size_t file)
+{
+    const FrameStore& frames = run.frames;
+    const AnimationOptions& animation = run.animation;
+    const std::string& png = names[0];
+    if (file == 0) {
+        const SheetPlan plan = PlanOf(run);
+        WriteFileAtomically(png, EncodePng(plan.width, plan.height,
+                                           [&](int y, Rgba* row) { SheetRow(frames, plan, animation.scale, y, row); }));
+        return;
+    }
+    const std::string text =
+        SheetJson(run.sheet, frames.Count(), frames.Width() * animation.scale, frames.Height() * animation.scale,
+                  FileNameOf(png), animation.delayMs, animation.holdLastMs, animation.scale);
+    WriteFileAtomically(names[file], std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
 void FrameOutputs::WriteFrame(const Engine& engine)
 {
     const int frame = frameCount_++;
-    if (set_.bmp) {
-        const std::string bmpName = FrameFileName(basePath_, frame, order_);
-        engine.workBitmap.SaveToFile(bmpName);
-        written_.push_back({RowOf(OutputKind::Bmp).word, bmpName});
+    FrameToWrite drawn{engine, animation_, {}};
+    bool keep = false;  // a whole-run file wants the frame
+    for (const OutputKindRow& row : OutputKinds) {
+        if (!set_[row.kind])
+            continue;
+        if (!row.series) {
+            keep = true;
+            continue;
+        }
+        const std::string name = SeriesFileName(row.kind, basePath_, frame, order_);
+        row.writeFrame(drawn, name);
+        written_.push_back({row.word, name});
     }
-    if (!set_.png && !set_.gif && !set_.webp && !set_.sheet)
-        return;
-    RgbaImage transparent = RenderTransparentFrame(engine);
-    if (set_.png) {
-        const std::string pngName = PngFrameFileName(basePath_, frame, order_);
-        const int scale = animation_.scale;
-        WriteFileAtomically(pngName, EncodePng(transparent.width * scale, transparent.height * scale,
-                                               [&](int y, Rgba* row) { ScaledRow(transparent, scale, y, row); }));
-        written_.push_back({RowOf(OutputKind::Png).word, pngName});
-    }
-    if (set_.gif || set_.webp || set_.sheet)
-        frames_.Add(transparent);
+    if (keep)
+        frames_.Add(drawn.Transparent());
 }
 
 void FrameOutputs::Finish()
 {
     if (!frames_.Empty()) {
-        // A sheet too large for engines is refused before anything else is written.
-        SheetPlan plan;
-        if (set_.sheet) {
-            try {
-                plan = PlanSheet(frames_.Count(), frames_.Width(), frames_.Height(), animation_.scale, sheet_);
-            } catch (const Exception& e) {
-                throw Exception(WholeRunFileNames(OutputKind::Sheet, basePath_).front() + ": " + e.what());
+        const RunToWrite run{frames_, animation_, sheet_};
+        for (const OutputKindRow& row : OutputKinds)
+            if (set_[row.kind] && !row.series && row.check)
+                row.check(run, WholeRunFileNames(row.kind, basePath_));
+        for (const OutputKindRow& row : OutputKinds) {
+            if (!set_[row.kind] || row.series)
+                continue;
+            const std::vector<std::string> names = WholeRunFileNames(row.kind, basePath_);
+            for (std::size_t file = 0; file < names.size(); ++file) {
+                row.writeRun(run, names, file);
+                written_.push_back({row.word, names[file]});
             }
-        }
-        if (set_.gif) {
-            const std::string name = WholeRunFileNames(OutputKind::Gif, basePath_).front();
-            WriteFileAtomically(name, EncodeAnimatedGif(frames_, animation_));
-            written_.push_back({RowOf(OutputKind::Gif).word, name});
-        }
-        if (set_.webp) {
-            const std::string name = WholeRunFileNames(OutputKind::Webp, basePath_).front();
-            WriteFileAtomically(name, EncodeAnimatedWebp(frames_, animation_));
-            written_.push_back({RowOf(OutputKind::Webp).word, name});
-        }
-        if (set_.sheet) {
-            const std::vector<std::string> names = WholeRunFileNames(OutputKind::Sheet, basePath_);
-            const std::string& png = names[0];
-            const std::string& json = names[1];
-            WriteFileAtomically(png, EncodePng(plan.width, plan.height, [&](int y, Rgba* row) {
-                                    SheetRow(frames_, plan, animation_.scale, y, row);
-                                }));
-            written_.push_back({RowOf(OutputKind::Sheet).word, png});
-            const std::string text = SheetJson(sheet_, frames_.Count(), frames_.Width() * animation_.scale,
-                                               frames_.Height() * animation_.scale, FileNameOf(png), animation_.delayMs,
-                                               animation_.holdLastMs, animation_.scale);
-            WriteFileAtomically(json, std::vector<std::uint8_t>(text.begin(), text.end()));
-            written_.push_back({RowOf(OutputKind::Sheet).word, json});
         }
     }
     frames_ = {};

@@ -8,6 +8,7 @@
 #include "outputs/SpriteSheet.h"
 #include "particles/Engine.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@ struct WrittenFile {
     std::string kind;
     std::string path;
     friend bool operator==(const WrittenFile&, const WrittenFile&) = default;
+};
+
+// The frame drawn just now, as the series writers of OutputKinds take it.
+struct FrameToWrite {
+    const Engine& engine;  // workBitmap and the pool as drawn
+    const AnimationOptions& animation;
+    // The frame as the transparent outputs show it, made on first use.
+    const RgbaImage& Transparent() const;
+    mutable std::optional<RgbaImage> transparent;
+};
+
+// The kept frames of a run, as the whole-run writers of OutputKinds take them.
+struct RunToWrite {
+    const FrameStore& frames;  // the transparent frames, unscaled; never empty
+    const AnimationOptions& animation;
+    const SheetSettings& sheet;
 };
 
 // Writes the frames of one run in the chosen forms: the series file by file

@@ -23,3 +23,7 @@ inline constexpr int MaxSteps = 256;
 inline constexpr int MinSamplingRate = 1;
 inline constexpr int MaxSamplingRate = 4;
 inline constexpr int DefaultSamplingRate = MaxSamplingRate;
+
+// The window shows at most one frame per this many milliseconds; the
+// animated outputs give each frame this time unless told otherwise.
+inline constexpr int FramePaceMs = 100;

@@ -78,7 +78,7 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
             continue;
         for (const std::string& name : WholeRunFileNames(row.kind, base)) {
             whole.push_back(name);
-            if (set.*row.chosen)
+            if (set[row.kind])
                 wanted.push_back(name);
         }
     }
@@ -156,7 +156,6 @@ RunOutputs NoOutputs()
 {
     RunOutputs outputs;
     outputs.set = {};
-    outputs.set.bmp = false;
     return outputs;
 }
 

@@ -27,7 +27,7 @@ struct RunResult {
 // What one run writes, and where.
 struct RunOutputs {
     std::string basePath;  // every file's name starts with it (FrameNames)
-    OutputSet set;
+    OutputSet set = DefaultOutputs;
     AnimationOptions animation;
     // The sheet's frame names and layout; its tag, title and extension are
     // the run's effect and the picture's name.

@@ -8,12 +8,13 @@
 // the names the renderer gives them, and the page reads them back for
 // download. Every answer is one JSON text.
 #include "image/Analysis.h"
-#include "image/PictureFile.h"
+#include "image/LoadPicture.h"
 #include "outputs/FrameNames.h"
 #include "outputs/OutputKinds.h"
 #include "outputs/SpriteSheet.h"
 #include "platform/PathParts.h"
 #include "runloop/Run.h"
+#include "web/PageTable.h"
 #include "web/StoredZip.h"
 
 #include <emscripten/emscripten.h>
@@ -33,18 +34,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The GIF alpha rules by name, in the order of GifAlpha.
-const char* const GifAlphaWords[] = {"dither", "threshold", "matte"};
-const char* const SheetLayoutWords[] = {"hash", "array"};
-
-// The largest scale the page offers. With it the largest run (192 x 192,
-// every step a frame) still fits the module's memory bound.
-constexpr int PageMaxScale = 8;
-// The largest side of a picture that the page loads to show it; one that may
-// run is far smaller. Larger pictures are refused from their header.
-constexpr int PageMaxLoadSide = 2048;
-// The most bytes a picture file may hold in the page.
-constexpr std::uint64_t PageMaxFileBytes = std::uint64_t{16} << 20;
 // The renderer's largest --run.
 constexpr int RendererMaxRun = 100000;
 
@@ -197,11 +186,10 @@ int WholeNumber(const Json& request, const Field& field)
     return static_cast<int>(value);
 }
 
+// "RRGGBB", as the renderer's matte:RRGGBB takes a colour.
 std::string Hex(const Rgba& colour)
 {
-    char text[7];
-    std::snprintf(text, sizeof text, "%02X%02X%02X", colour.r, colour.g, colour.b);
-    return text;
+    return ColourHex(colour).substr(1);
 }
 
 // The sheet that does not fit, in the page's words, with the largest scale
@@ -319,11 +307,11 @@ Json FinishedAnswer(Page& page, const RunReport& report)
             text += " --hold-last " + std::to_string(a.holdLastMs);
         if (a.loop != same.loop)
             text += " --loop " + std::to_string(a.loop);
-        if (chosen.gif && a.gifAlpha != same.gifAlpha)
+        if (chosen[OutputKind::Gif] && a.gifAlpha != same.gifAlpha)
             text +=
                 std::string(" --gif-alpha ") +
                 (a.gifAlpha == GifAlpha::Matte ? "matte:" + Hex(a.matte) : GifAlphaWords[static_cast<int>(a.gifAlpha)]);
-        if (chosen.sheet) {
+        if (chosen[OutputKind::Sheet]) {
             if (sheet.layout == SheetLayout::Array)
                 text += " --sheet-data array";
             if (sheet.padding != 0)
@@ -335,7 +323,7 @@ Json FinishedAnswer(Page& page, const RunReport& report)
             text += " --run " + std::to_string(page.runs);
         std::string formats;
         for (const OutputKindRow& row : OutputKinds)
-            if (chosen.*row.chosen)
+            if (chosen[row.kind])
                 formats += (formats.empty() ? "" : ",") + std::string(row.word);
         command = text + " -f " + formats;
     }
@@ -363,49 +351,7 @@ extern "C" {
 // controls use.
 EMSCRIPTEN_KEEPALIVE const char* PonyaranTable()
 {
-    Json effects = Json::array();
-    for (const EffectSetting& e : EffectSettings) {
-        effects.push_back({{"caption", e.menuCaption},
-                           {"english", e.englishName},
-                           {"title", e.title},
-                           {"paramName", e.paramName},
-                           {"paramMin", e.paramMin},
-                           {"paramMax", e.paramMax},
-                           {"name", e.cliName},
-                           {"meaning", e.paramMeaning}});
-    }
-    Json outputs = Json::array();
-    for (const OutputKindRow& row : OutputKinds)
-        outputs.push_back({{"word", row.word},
-                           {"caption", row.caption},
-                           {"help", row.help},
-                           {"series", row.series},
-                           {"start", OutputSet{}.*row.chosen}});
-    const RunSettings run;
-    const AnimationOptions animation;
-    const SheetSettings sheet;
-    return Answer(Json{
-        {"effects", effects},
-        {"outputs", outputs},
-        {"maxSide", MaxImageSide},
-        {"maxParticles", MaxForegroundPixels},
-        {"maxLoadSide", PageMaxLoadSide},
-        {"maxFileBytes", PageMaxFileBytes},
-        {"sampling", {{"min", MinSamplingRate}, {"max", MaxSamplingRate}, {"start", run.samplingPosition}}},
-        {"param", run.param},
-        {"effect", static_cast<int>(run.effect)},
-        {"scale", {{"min", AnimationOptions::MinScale}, {"max", PageMaxScale}, {"start", animation.scale}}},
-        {"delay",
-         {{"min", AnimationOptions::MinDelayMs}, {"max", AnimationOptions::MaxDelayMs}, {"start", animation.delayMs}}},
-        {"hold", {{"min", 0}, {"max", AnimationOptions::MaxHoldLastMs}, {"start", animation.holdLastMs}}},
-        {"loop", {{"min", 0}, {"max", AnimationOptions::MaxLoop}, {"start", animation.loop}}},
-        {"gifAlpha", GifAlphaWords},
-        {"gifAlphaStart", GifAlphaWords[static_cast<int>(animation.gifAlpha)]},
-        {"matteStart", "#" + Hex(animation.matte)},
-        {"sheetLayout", SheetLayoutWords},
-        {"sheetLayoutStart", SheetLayoutWords[static_cast<int>(sheet.layout)]},
-        {"padding", {{"min", 0}, {"max", MaxSheetPadding}, {"start", sheet.padding}}},
-        {"extrudeStart", sheet.extrude}});
+    return Answer(PageTable());
 }
 
 // Loads the picture at `path` as Load does, with the default background
@@ -416,18 +362,14 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranLoad(const char* path)
     try {
         if (!LooksLikePicture(path))
             return Error(FileNameOf(path) + ": not a BMP or PNG picture");
-        LoadBounds bounds;
-        bounds.maxSide = PageMaxLoadSide;
-        bounds.maxFileBytes = PageMaxFileBytes;
-        // Neither bitmap changes unless both are complete: a bad file leaves the picture shown.
-        const PictureInfo info = LoadPicturePair(page.engine.workBitmap, page.engine.pristineBitmap, path, bounds);
-        page.engine.imageWidth = page.engine.workBitmap.Width();
-        page.engine.imageHeight = page.engine.workBitmap.Height();
+        // The engine changes only when the file is read whole: a bad file leaves the picture shown.
+        const LoadedPicture loaded = LoadPicture(page.engine, path, LoadBoundsOf(Program::Page));
         page.picture = path;
         ++page.loads;
-        page.defaultPixel = DefaultBackgroundPixel(page.engine.workBitmap, info);
-        Choose(page, page.defaultPixel);
-        const std::vector<std::uint8_t> rgba = CanvasPixels(page.engine, info.transparentKey);
+        page.defaultPixel = loaded.background;
+        page.chosen = loaded.background;
+        page.analysis = loaded.analysis;
+        const std::vector<std::uint8_t> rgba = CanvasPixels(page.engine, loaded.info.transparentKey);
         PageShowFrame(rgba.data(), page.engine.imageWidth, page.engine.imageHeight);
         return Answer(AnalysisJson(page));
     } catch (const PictureTooLarge& e) {
@@ -497,11 +439,11 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStart(const char* request)
         sheet.extrude = r.value("extrude", false);
 
         OutputSet& chosen = s->chosen;
-        chosen = OutputSet{false, false, false, false, false};
+        chosen = OutputSet{};
         for (const Json& kind : r.at("outputs"))
             for (const OutputKindRow& row : OutputKinds)
                 if (kind == row.word)
-                    chosen.*row.chosen = true;
+                    chosen[row.kind] = true;
         if (!chosen.Any())
             return Error("Choose at least one output to make.", "outputs");
 
@@ -513,20 +455,19 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStart(const char* request)
         outputs.basePath = s->base;
         outputs.animation = a;
         outputs.sheet = sheet;
-        outputs.set = OutputSet{false, false, false, false, false};
+        outputs.set = OutputSet{};
         SheetSettings named = sheet;
         named.tag = SettingOf(settings.effect).cliName;
         named.title = PictureTitle(page.picture);
         named.extension = PictureExtension(page.picture);
         for (const OutputKindRow& row : OutputKinds) {
-            if (!(chosen.*row.chosen))
+            if (!chosen[row.kind])
                 continue;
             if (row.series) {
-                outputs.set.*row.chosen = true;
+                outputs.set[row.kind] = true;
                 continue;
             }
-            OutputSet one{false, false, false, false, false};
-            one.*row.chosen = true;
+            const OutputSet one{row.kind};
             s->whole.emplace_back(&row, std::make_unique<FrameOutputs>(one, s->base, a, settings.order, named));
         }
         s->run = std::make_unique<Run>(page.engine, page.picture, settings, outputs);

@@ -699,15 +699,16 @@ private slots:
     void output_items_tick_on_their_own()
     {
         TForm1* f = form();
-        QVERIFY(f->OutputBmp->isChecked());
-        QVERIFY(!f->OutputPng->isChecked() && !f->OutputGif->isChecked() && !f->OutputSheet->isChecked());
-        f->OutputPng->trigger();
-        f->OutputBmp->trigger();
-        QVERIFY(f->OutputPng->isChecked());
-        QVERIFY(!f->OutputBmp->isChecked());
+        QVERIFY(f->OutputItem(OutputKind::Bmp)->isChecked());
+        QVERIFY(!f->OutputItem(OutputKind::Png)->isChecked() && !f->OutputItem(OutputKind::Gif)->isChecked() &&
+                !f->OutputItem(OutputKind::Sheet)->isChecked());
+        f->OutputItem(OutputKind::Png)->trigger();
+        f->OutputItem(OutputKind::Bmp)->trigger();
+        QVERIFY(f->OutputItem(OutputKind::Png)->isChecked());
+        QVERIFY(!f->OutputItem(OutputKind::Bmp)->isChecked());
         QVERIFY(f->N1->isChecked() && f->N3->isChecked());  // the radio groups keep their ticks
-        f->OutputPng->trigger();
-        QVERIFY(!f->OutputPng->isChecked());
+        f->OutputItem(OutputKind::Png)->trigger();
+        QVERIFY(!f->OutputItem(OutputKind::Png)->isChecked());
     }
 
     void run_writes_the_chosen_outputs()
@@ -717,8 +718,9 @@ private slots:
         TForm1* f = form();
         f->N6->trigger();
         f->TrackBar1->setValue(2);
-        f->OutputBmp->trigger();  // off
-        for (QAction* item : {f->OutputPng, f->OutputGif, f->OutputSheet})
+        f->OutputItem(OutputKind::Bmp)->trigger();  // off
+        for (QAction* item :
+             {f->OutputItem(OutputKind::Png), f->OutputItem(OutputKind::Gif), f->OutputItem(OutputKind::Sheet)})
             item->trigger();
         form()->frameTick = true;
         f->Run1->trigger();
@@ -744,9 +746,9 @@ private slots:
         f4->trigger();
         QVERIFY(f4->isChecked());
         QVERIFY(!f1->isChecked());
-        QVERIFY(form()->OutputBmp->isChecked());  // the output items keep their ticks
-        form()->OutputPng->trigger();
-        form()->OutputWebp->trigger();
+        QVERIFY(form()->OutputItem(OutputKind::Bmp)->isChecked());  // the output items keep their ticks
+        form()->OutputItem(OutputKind::Png)->trigger();
+        form()->OutputItem(OutputKind::Webp)->trigger();
         form()->frameTick = true;
         form()->Run1->trigger();
         const QImage bmp(dir.filePath("big_000.bmp"));

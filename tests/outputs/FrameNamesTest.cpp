@@ -117,7 +117,7 @@ TEST(FrameNameBase, an_empty_base_gives_a_bare_name)
 
 namespace {
 
-const OutputSet EveryKind{true, true, true, true, true};
+const OutputSet EveryKind = OutputSet::All();
 
 // Every name a run of any kinds gives leads back to its own base alone: the
 // names of two different bases never meet, which lets a call compare its
@@ -145,8 +145,8 @@ TEST_P(NameOfNoRun, leads_to_the_bases_that_give_it)
     EXPECT_EQ(BasesNaming(c.name, c.set, c.order), c.bases);
 }
 
-const OutputSet BmpOnly{true, false, false, false, false};
-const OutputSet PngAndGif{false, true, true, false, false};
+const OutputSet BmpOnly{OutputKind::Bmp};
+const OutputSet PngAndGif{OutputKind::Png, OutputKind::Gif};
 
 INSTANTIATE_TEST_SUITE_P(Cases, NameOfNoRun,
                          ::testing::Values(NamingCase{"a/face_0FF.bmp", BmpOnly, FrameOrder::Ascending, {"a/face"}},

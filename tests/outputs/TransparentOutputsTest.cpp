@@ -133,7 +133,8 @@ TEST_F(TransparentFrames, frame_outputs_number_the_png_series_in_decimal_and_lis
     for (const FrameOrder order : {FrameOrder::Ascending, FrameOrder::Descending}) {
         SheetSettings sheet;
         sheet.tag = "burst";
-        FrameOutputs outputs(OutputSet{true, true, false, true, false}, base, AnimationOptions{}, order, sheet);
+        FrameOutputs outputs(OutputSet{OutputKind::Bmp, OutputKind::Png, OutputKind::Sheet}, base, AnimationOptions{},
+                             order, sheet);
         std::vector<WrittenFile> expected;
         Place(1, 1, 0x0000FF, 8);
         for (int f = 0; f < 12; ++f) {

@@ -265,7 +265,7 @@ TEST_F(RunLoop, a_failed_write_restores_the_picture_and_ends_the_run)
     // A folder stands where the fourth frame must go.
     std::filesystem::create_directory(folder.Path() / "face_003.bmp");
     RunOutputs outputs = Outputs();
-    outputs.set.gif = true;
+    outputs.set[OutputKind::Gif] = true;
     ::Run run(engine, (folder.Path() / "face.bmp").string(), RunSettings{EffectKind::WeatherLeft, 4}, outputs);
     int frames = 0;
     try {
@@ -296,7 +296,7 @@ TEST_F(RunLoop, a_run_left_early_restores_the_picture_and_writes_no_whole_run_fi
         Block(16, 16, 3, 3, 13, 13);
         const Pixels picture = engine.pristineBitmap.Pixels();
         RunOutputs outputs = Outputs();
-        outputs.set.gif = true;
+        outputs.set[OutputKind::Gif] = true;
         std::optional<::Run> run;
         run.emplace(engine, (folder.Path() / "face.bmp").string(), RunSettings{EffectKind::Antlion, 2}, outputs);
         for (int frame = 0; frame < 2; ++frame) {
