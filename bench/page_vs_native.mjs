@@ -53,10 +53,12 @@ const timed = async () => {
     window.ticker = setInterval(() => window.ticks.push(performance.now()), 10);
   });
   await page.click('#run');
-  await page.waitForFunction((n) => document.body.dataset.runs !== n, { timeout: 300000 }, runs);
+  await page.waitForFunction((n) => (document.body.dataset.runs || '0') !== n, { timeout: 300000 }, runs);
   const ticks = await page.evaluate(() => { clearInterval(window.ticker); return window.ticks; });
   stalls.push(Math.max(...ticks.slice(1).map((t, i) => t - ticks[i])));
-  return Number(await page.evaluate(() => document.body.dataset.runMs));
+  const ms = Number(await page.evaluate(() => document.body.dataset.runMs));
+  if (!(ms > 0)) throw new Error(`the run failed: ${await page.evaluate(() => document.getElementById("message").textContent + " " + document.getElementById("status").textContent)}`);
+  return ms;
 };
 try {
   for (let i = 0; i < rounds; ++i) {
