@@ -95,9 +95,19 @@ const char* Answer(const Json& doc)
     return ThePage().answer.c_str();
 }
 
+// `text` as the page says it: a file is named by its name alone, never by
+// its place in the module's file system.
+std::string InPageWords(std::string text)
+{
+    for (const std::string& folder : {OutputFolder, std::string("/pictures/")})
+        for (auto at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+            text.erase(at, folder.size());
+    return text;
+}
+
 const char* Error(const std::string& message, const std::string& field = {})
 {
-    Json doc{{"error", message}};
+    Json doc{{"error", InPageWords(message)}};
     if (!field.empty())
         doc["field"] = field;
     return Answer(doc);
@@ -252,7 +262,7 @@ Json FinishedAnswer(Page& page, const RunReport& report)
             failed.push_back({{"kind", row->word},
                               {"message", sheetTooLarge ? SheetDoesNotFit(report.result.frames, page.engine.imageWidth,
                                                                           page.engine.imageHeight, a.scale, s.sheet)
-                                                        : std::string(e.what())}});
+                                                        : InPageWords(e.what())}});
         }
     }
 

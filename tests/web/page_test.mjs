@@ -330,7 +330,17 @@ async function chromiumOnly(page, browser) {
       window.ticks = [];
       window.ticker = setInterval(() => window.ticks.push(performance.now()), 10);
     });
-    await run(page);
+    // A picture chosen during the run is loaded when it ends.
+    const loads = await counter(page, 'loads');
+    await changes(page, 'runs', async () => {
+      await page.click('#run');
+      await (await page.$('#file')).uploadFile(path.join(pictures, 'sprite.png'));
+      await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+      const said = await text(page, 'message');
+      check(said === 'sprite.png will load when this run ends.', `a picture chosen during a run waits: "${said}"`);
+    });
+    await page.waitForFunction((n) => document.body.dataset.loads !== n, {}, loads);
+    check(await text(page, 'width') === '64', 'the picture chosen during the run is loaded when it ends');
     const ticks = await page.evaluate(() => { clearInterval(window.ticker); return window.ticks; });
     const gaps = ticks.slice(1).map((t, i) => t - ticks[i]);
     const ms = ticks.at(-1) - ticks[0];
@@ -342,6 +352,7 @@ async function chromiumOnly(page, browser) {
     sameFiles(await offered(page), rendered(picture, ['--scale', '8'], 1, 'gif'), 'big.bmp at x8: the GIF all the same');
 
     // Cancelled between frames: no file of it is offered, and the page runs on.
+    await choose(page, picture);
     await set(page, 'scale', 1);
     await outputs(page, 'bmp');
     const before = await page.$$eval('#downloads a', (as) => as.map((a) => a.href).join());
