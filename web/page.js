@@ -23,6 +23,7 @@ function startWorker() {
         const call = pending.get(data.id);
         pending.delete(data.id);
         call?.resolve(data);
+        if (data.broken) afresh(data.answer.error);
       }
     };
     worker.onerror = (event) => {
@@ -44,6 +45,18 @@ function ask(call, args = {}, transfer = []) {
 }
 
 function showMessage(text) { $('message').textContent = text; }
+
+// A worker whose module failed is not trusted again: a fresh one takes its
+// place, with a fresh engine and no picture.
+async function afresh(error) {
+  worker.terminate();
+  await startWorker();
+  picture = null;
+  analysis = null;
+  cursor = null;
+  updateControls();
+  showMessage(`${error} The engine starts afresh (the next run is run 1): choose the picture again.`);
+}
 
 try {
   await startWorker();

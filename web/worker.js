@@ -102,7 +102,7 @@ self.onmessage = async ({ data }) => {
   try {
     reply = await calls[data.call](data);
   } catch (error) {
-    reply = { answer: { error: `The page's engine failed: ${error.message}` } };
+    reply = { answer: { error: `The page's engine failed: ${error.message}.` }, broken: true };
   }
   const { transfer = [], ...rest } = reply;
   self.postMessage({ id: data.id, ...rest }, transfer);

@@ -351,13 +351,13 @@ async function chromiumOnly(page, browser) {
       !/\/outputs|--/.test(failed[0]), `the sheet is named: "${failed[0]}"`);
     sameFiles(await offered(page), rendered(picture, ['--scale', '8'], 1, 'gif'), 'big.bmp at x8: the GIF all the same');
 
-    // Cancelled between frames: no file of it is offered, and the page runs on.
+    // Cancelled between frames, seconds before the run would end: no file
+    // of it is offered, and the page runs on.
     await choose(page, picture);
-    await set(page, 'scale', 1);
-    await outputs(page, 'bmp');
+    await outputs(page, 'png,gif');
     const before = await page.$$eval('#downloads a', (as) => as.map((a) => a.href).join());
     await page.click('#run');
-    await page.waitForFunction(() => /[1-9]\d* frames/.test(document.getElementById('status').textContent));
+    await page.waitForFunction(() => /^Running run \d+… [1-9]\d* frames/.test(document.getElementById('status').textContent));
     await changes(page, 'cancels', () => page.click('#cancel'));
     const after = await page.evaluate(() => ({
       links: [...document.querySelectorAll('#downloads a')].map((a) => a.href).join(),
@@ -367,6 +367,7 @@ async function chromiumOnly(page, browser) {
     check(after.links === before && !after.run && after.status.startsWith('Cancelled'),
       `a cancelled run offers none of its files: "${after.status}"`);
     await changes(page, 'startOvers', () => page.click('#start-over'));
+    await set(page, 'scale', 1);
     await outputs(page, 'gif');
     await run(page);
     sameFiles(await offered(page), rendered(picture, [], 1, 'gif'), 'after a cancel and Start over, run 1');
