@@ -384,14 +384,19 @@ void TForm1::Run1Click()
         if (item->isChecked())
             outputs.animation.scale = item->data().toInt();
 
-    // The window comes back usable, its colour first, then shows the picture
-    // as loaded, however the run ends.
-    const auto windowBack = [this] {
+    std::optional<Run> run;
+    bool shownBack = false;
+    // However the run ends, the window comes back usable in its own colour,
+    // then shows the picture, which the run has put back by then.
+    const auto comeBack = [&] {
         SetEnabled(true);
         SetBackground(centralWidget(), QApplication::palette().color(QPalette::Button));
+        if (run && !shownBack) {
+            run->Stop();
+            ShowPicture();
+            shownBack = true;
+        }
     };
-    std::optional<Run> run;
-    bool pictureShownBack = false;
     try {
         run.emplace(engine, pictureFileName, settings, outputs);
         while (run->Next()) {
@@ -408,20 +413,13 @@ void TForm1::Run1Click()
             ShowPicture();
             run->WriteFrame();
         }
-        run->Stop();
-        windowBack();
-        ShowPicture();
-        pictureShownBack = true;
+        comeBack();
         // A closed window writes no whole-run file: the program ends.
         if (!closed_)
             run->Finish();
     } catch (...) {
-        // The window comes back usable, showing the picture, before the error is shown.
-        windowBack();
-        if (run && !pictureShownBack) {
-            run->Stop();
-            ShowPicture();
-        }
+        // The window is usable again before the error is shown.
+        comeBack();
         throw;
     }
 }

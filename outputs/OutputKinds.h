@@ -137,21 +137,20 @@ inline constexpr auto OutputKinds = std::to_array<OutputKindRow>({
      WriteSheetFile},
 });
 
-// One row per kind, each in its kind's place, each with the writer its
-// form needs.
+// One row per kind, each in its kind's place, named. (That each row names
+// the writer its form needs is checked by writing every kind: a function's
+// address is no constant to compare in every build.)
 constexpr bool RowsMatchKinds()
 {
     for (std::size_t i = 0; i < OutputKinds.size(); ++i) {
         const OutputKindRow& row = OutputKinds[i];
         if (IndexOf(row.kind) != i || row.word == nullptr || row.caption == nullptr || row.suffixes[0] == nullptr)
             return false;
-        if (row.series ? row.writeFrame == nullptr : row.writeRun == nullptr)
-            return false;
     }
     return true;
 }
 static_assert(OutputKinds.size() == OutputKindCount, "OutputKinds needs one row for every OutputKind");
-static_assert(RowsMatchKinds(), "each row of OutputKinds stands at its kind's place and names its writer");
+static_assert(RowsMatchKinds(), "each row of OutputKinds stands at its kind's place and is named");
 
 constexpr const OutputKindRow& RowOf(OutputKind kind)
 {

@@ -74,7 +74,8 @@ private:
 //     const RunReport report = run.Finish();
 //
 // Leaving the loop early is a plain break: a run that is destroyed without
-// Finish writes no whole-run file.
+// Finish writes no whole-run file. A caller that steps it across calls (the
+// page) holds it in place, in a std::optional (emplace) or a unique_ptr.
 //
 // workBitmap holds the run's frames only while the run draws. The run stops
 // drawing when Next() answers false, when a write fails, at Stop() and at
@@ -105,7 +106,9 @@ public:
     // throws RunFailed and stops the run; the files written before stay. At
     // most once per frame (std::logic_error otherwise).
     void WriteFrame();
-    // Stops drawing where the run is; nothing more is written.
+    // Stops drawing where the run is: the picture is back, and no frame
+    // follows. Finish may still write the whole-run files of the frames
+    // written so far; a run left without it writes none.
     void Stop();
     // Stops drawing, writes the whole-run files of the frames written, syncs
     // and names or removes older frames as the outputs ask, and answers what

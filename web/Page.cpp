@@ -527,11 +527,14 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStep()
         page.stepping.reset();
         return Answer(answer);
     } catch (const std::bad_alloc&) {
+        // A run that stopped part way leaves the engine where no renderer command does.
         page.stepping.reset();
+        page.oneCommand = false;
         ShowCanvas(page.engine);
         return Error("The run does not fit the page's memory; a smaller scale needs less.");
     } catch (const std::exception& e) {
         page.stepping.reset();
+        page.oneCommand = false;
         ShowCanvas(page.engine);
         return Error(e.what());
     }

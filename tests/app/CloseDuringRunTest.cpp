@@ -43,8 +43,17 @@ class CloseDuringRunTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void closing_during_a_run_ends_the_program_data()
+    {
+        QTest::addColumn<bool>("gif");
+        QTest::newRow("bmp") << false;
+        // A whole-run file asked for is not written: the run ended early.
+        QTest::newRow("bmp and gif") << true;
+    }
+
     void closing_during_a_run_ends_the_program()
     {
+        QFETCH(bool, gif);
         QTemporaryDir dir;
         const std::string path = WriteRunPicture(dir.path(), "close.bmp");
 
@@ -56,6 +65,8 @@ private slots:
         form.N6->trigger();
         form.TrackBar1->setValue(3);
         form.smp_r->setValue(4);
+        if (gif)
+            form.OutputItem(OutputKind::Gif)->trigger();
 
         int frames = 0;
         QObject::connect(&form, &TForm1::pictureShown, [&] {
@@ -91,6 +102,9 @@ private slots:
         Bitmap frame;
         frame.LoadFromFile((dir.path() + "/close_001.bmp").toStdString());
         QCOMPARE(frame.Width(), 12);
+        // The window comes back with the picture as loaded, as after any run.
+        QVERIFY(form.isEnabled());
+        QVERIFY(form.engine.workBitmap.Pixels() == form.engine.pristineBitmap.Pixels());
         Form1 = nullptr;
     }
 };
