@@ -4,7 +4,6 @@
 // runs in a worker (worker.js) so that this thread only shows and forwards;
 // this file moves bytes in and out and paces the frames it was handed.
 const $ = (id) => document.getElementById(id);
-const FrameMs = 100;  // the window's frame timer
 
 // ---- The worker and its calls -------------------------------------------
 
@@ -65,6 +64,7 @@ try {
   throw error;
 }
 const table = (await ask('table')).answer;
+const FrameMs = table.framePaceMs;  // the window's frame timer
 
 // ---- The controls, filled from the module's table -----------------------
 
