@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -77,6 +78,21 @@ struct Page {
     std::string answer;                  // the last answer, kept until the next call
     std::unique_ptr<Stepping> stepping;  // the run in progress; ends before the engine
 };
+
+// Several pictures rendered with the same settings, each with an engine of
+// its own, as one renderer call renders them into one folder: the first
+// picture of each frame base keeps it, and every file goes into one zip.
+struct Batch {
+    bool on = false;
+    std::map<std::string, std::string> bases;  // frame base -> the picture that has it
+    std::vector<std::string> written;          // every file of the batch so far
+};
+
+Batch& TheBatch()
+{
+    static Batch* batch = new Batch();
+    return *batch;
+}
 
 std::unique_ptr<Page>& PagePointer()
 {
@@ -284,6 +300,18 @@ Json FinishedAnswer(Page& page, const RunReport& report)
                 files.push_back({{"kind", row.word}, {"path", path}});
     }
 
+    // A run of a batch keeps its files for the batch's zip.
+    Batch& batch = TheBatch();
+    if (batch.on) {
+        for (const WrittenFile& file : written)
+            batch.written.push_back(file.path);
+        return Json{{"done", true},
+                    {"run", page.runs},
+                    {"steps", report.result.steps},
+                    {"frames", report.result.frames},
+                    {"failed", failed}};
+    }
+
     // Everything the run made, as one zip.
     Json all = nullptr;
     if (!written.empty()) {
@@ -461,6 +489,15 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStart(const char* request)
         // whole-run output keeps the frames for itself and is made after the
         // last, on its own, so that one that cannot be made leaves the others.
         s->base = FrameBaseFor(page.picture, OutputFolder);
+        Batch& batch = TheBatch();
+        if (batch.on) {
+            const auto [earlier, first] = batch.bases.emplace(s->base, page.picture);
+            if (!first)
+                return Error(FileNameOf(page.picture) + ": the output " +
+                             FileNameOf(NamesARunMayWrite(s->base, chosen, settings.order).front()) +
+                             " is also an output of " + FileNameOf(earlier->second) +
+                             ", an earlier picture of this call; nothing was written");
+        }
         RunOutputs outputs;
         outputs.basePath = s->base;
         outputs.animation = a;
@@ -551,6 +588,33 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunCancel()
         page.oneCommand = false;
     }
     return Answer(Json::object());
+}
+
+// Begins a batch of several pictures: each run until PonyaranBatchEnd keeps
+// its files for the batch's one zip, and a picture whose files would take
+// the names of an earlier picture's is refused.
+EMSCRIPTEN_KEEPALIVE const char* PonyaranBatchBegin()
+{
+    TheBatch() = Batch{};
+    TheBatch().on = true;
+    return Answer(Json::object());
+}
+
+// Ends the batch: writes every file of its runs into one zip (path,
+// members), or nothing when `keep` is 0 (a cancelled batch).
+EMSCRIPTEN_KEEPALIVE const char* PonyaranBatchEnd(int keep)
+{
+    Batch batch = std::move(TheBatch());
+    TheBatch() = Batch{};
+    try {
+        if (keep == 0 || batch.written.empty())
+            return Answer(Json{{"members", batch.written}});
+        const std::string zip = OutputFolder + "pictures.zip";
+        WriteStoredZip(zip, batch.written);
+        return Answer(Json{{"path", zip}, {"members", batch.written}});
+    } catch (const std::exception& e) {
+        return Error(e.what());
+    }
 }
 
 // Begins a fresh engine, as a newly opened page has: the next run is run 1

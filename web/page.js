@@ -210,9 +210,12 @@ async function load(file) {
   showAnalysis();
 }
 
+function chosen(files) {
+  if (files.length > 1) batch(files);
+  else if (files.length === 1) load(files[0]);
+}
 $('file').addEventListener('change', () => {
-  const file = $('file').files[0];
-  if (file) load(file);
+  chosen([...$('file').files]);
   $('file').value = '';
 });
 const drop = $('drop');
@@ -221,8 +224,7 @@ document.addEventListener('dragleave', () => drop.classList.remove('over'));
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  const file = event.dataTransfer.files[0];
-  if (file) load(file);
+  chosen([...event.dataTransfer.files]);
 });
 
 // A pixel picked with the mouse or the keyboard becomes the background.
@@ -375,6 +377,24 @@ function request() {
   };
 }
 
+// The settings of a run, or null when a field is named as wrong.
+function checkedRequest() {
+  const problem = fieldProblem();
+  if (problem) {
+    problem.input.setAttribute('aria-invalid', 'true');
+    showMessage(problem.text);
+    problem.input.focus();
+    return null;
+  }
+  const settings = request();
+  if (!settings.outputs.length) {
+    showMessage('Choose at least one output to make.');
+    return null;
+  }
+  showMessage('');
+  return settings;
+}
+
 // The files of a run, offered for download.
 let downloadUrls = [];
 function link(file) {
@@ -399,7 +419,7 @@ function offer(answer, files) {
       const a = link(file);
       a.id = 'download-all';
       a.textContent = `Download all (${file.name})`;
-      item.append(a, ` — every file of run ${answer.run} in one zip, ${file.bytes.length} bytes`);
+      item.append(a, ` — ${answer.all ?? `every file of run ${answer.run}`} in one zip, ${file.bytes.length} bytes`);
       list.prepend(item);
       continue;
     }
@@ -434,19 +454,8 @@ function countRun() {
 $('form').addEventListener('submit', async (event) => {
   event.preventDefault();
   if (!analysis || !analysis.runEnabled || running) return;
-  const problem = fieldProblem();
-  if (problem) {
-    problem.input.setAttribute('aria-invalid', 'true');
-    showMessage(problem.text);
-    problem.input.focus();
-    return;
-  }
-  const settings = request();
-  if (!settings.outputs.length) {
-    showMessage('Choose at least one output to make.');
-    return;
-  }
-  showMessage('');
+  const settings = checkedRequest();
+  if (!settings) return;
   stopPlayback();
   running = true;
   updateControls();
@@ -530,6 +539,64 @@ $('start-over').addEventListener('click', async () => {
   $('status').textContent = '';
   document.body.dataset.startOvers = String(Number(document.body.dataset.startOvers || 0) + 1);
 });
+
+// Several pictures at once: each loaded into an engine of its own and run
+// with the same settings, every file into one zip named as the renderer
+// names them in one folder; a picture that cannot run is named and the
+// others go on.
+async function batch(files) {
+  if (running) {
+    showMessage('A run is in progress: choose the pictures again once it ends.');
+    return;
+  }
+  const settings = checkedRequest();
+  if (!settings) return;
+  stopPlayback();
+  running = true;
+  updateControls();
+  const failed = [];
+  let cancelled = false;
+  await ask('batchBegin');
+  for (const [i, file] of files.entries()) {
+    $('status').textContent = `Picture ${i + 1} of ${files.length}: ${file.name}…`;
+    await ask('startOver');
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const loaded = (await ask('load', { name: file.name, bytes }, [bytes.buffer]));
+    if (loaded.answer.error || !loaded.answer.runEnabled) {
+      failed.push(loaded.answer.error || `${file.name}: may not run: ${loaded.answer.reason}`);
+      continue;
+    }
+    picture = file.name;
+    drawPicture(loaded.image);
+    analysis = loaded.answer;
+    frameHandler = (data) => {
+      if (data.progress) $('status').textContent =
+        `Picture ${i + 1} of ${files.length}: ${file.name}, ${data.progress.frames} frames, ${data.progress.steps} steps so far`;
+    };
+    const { answer } = await ask('run', { request: settings, batch: true });
+    frameHandler = null;
+    if (answer.cancelled) {
+      cancelled = true;
+      break;
+    }
+    if (answer.error) failed.push(answer.error);
+    else failed.push(...answer.failed.map((f) => `${file.name}: ${f.message}`));
+  }
+  const reply = await ask('batchEnd', { keep: !cancelled });
+  running = false;
+  showAnalysis();
+  if (cancelled) {
+    $('status').textContent = 'Cancelled: none of the pictures\' files are offered.';
+  } else {
+    offer({ all: `every file of the ${files.length} pictures`, failed: failed.map((message) => ({ message })) }, reply.files);
+    $('status').textContent = `${files.length} pictures run, ${reply.answer.members.length} files in one zip`;
+    $('run-number').textContent = `Several pictures, each with an engine of its own: run 1 of each.`;
+    $('command-line').textContent = '';
+  }
+  lastRun = null;
+  updateControls();
+  document.body.dataset.batches = String(Number(document.body.dataset.batches || 0) + 1);
+}
 
 // ---- Installed and offline: the service worker keeps the page's files ----
 

@@ -57,7 +57,7 @@ const calls = {
   startOver: () => ({ answer: call('PonyaranStartOver') }),
   // Steps the run frame by frame, letting the page's messages in between:
   // a cancel ends it before its next frame.
-  run: async ({ request }) => {
+  run: async ({ request, batch = false }) => {
     cancelRequested = false;
     const begun = call('PonyaranRunStart', JSON.stringify(request));
     if (begun.error) return { answer: begun };
@@ -78,6 +78,8 @@ const calls = {
     } finally {
       onFrame = () => {};
     }
+    // A batch's files stay for its one zip.
+    if (batch) return { answer };
     const files = [];
     try {
       for (const file of [...(answer.files || []), ...(answer.all ? [answer.all] : [])]) {
@@ -89,6 +91,18 @@ const calls = {
     }
     answer.memoryBytes = module.HEAPU8.length;
     return { answer, files, transfer: files.map((f) => f.bytes.buffer) };
+  },
+  batchBegin: () => ({ answer: call('PonyaranBatchBegin') }),
+  batchEnd: ({ keep }) => {
+    const answer = call('PonyaranBatchEnd', keep ? 1 : 0);
+    try {
+      if (!answer.path) return { answer, files: [] };
+      const bytes = module.FS.readFile(answer.path);
+      const file = { kind: 'all', name: answer.path.slice(answer.path.lastIndexOf('/') + 1), members: answer.members, bytes };
+      return { answer, files: [file], transfer: [bytes.buffer] };
+    } finally {
+      clearOutputs();
+    }
   },
   cancel: () => {
     cancelRequested = true;

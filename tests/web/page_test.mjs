@@ -40,6 +40,9 @@ sprite('wide.bmp', '200', '20', '100');
 sprite('huge.bmp', '3000', '4', '100');
 sprite('big.bmp', '192', '192', '4096');
 sprite('one.bmp', '4', '4', '1');
+// A PNG of the same title as ramp.bmp, whose files would take ramp.bmp's names.
+execFileSync('/usr/bin/python3', ['-c', 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])',
+  `${pictures}/ramp.bmp`, `${pictures}/ramp.png`]);
 fs.writeFileSync(`${pictures}/notes.bmp`, 'these are notes, not a picture\n');
 fs.writeFileSync(`${pictures}/notes.png`, 'these are notes, not a picture\n');
 fs.writeFileSync(`${pictures}/cut.png`, fs.readFileSync(`${root}/tests/data/png/truncated.png`));
@@ -382,6 +385,28 @@ async function chromiumOnly(page, browser) {
     await run(page);
     const all = unzipped(await fetched(page, await page.$eval('#download-all', (a) => a.href)));
     sameFiles(all, rendered(picture, [], 1), 'Download all holds every file of the run');
+  }
+
+  // Several pictures at once: each run with an engine of its own into one
+  // zip, as one renderer call writes them into one folder; the picture whose
+  // files would take an earlier one's names is named, the others are made.
+  {
+    await open(page);
+    await outputs(page, 'gif,png');
+    const names = ['ramp.bmp', 'cube.bmp', 'ramp.png'];
+    await changes(page, 'batches', async () => (await page.$('#file')).uploadFile(...names.map((n) => path.join(pictures, n))));
+    const out = fs.mkdtempSync(path.join(workDir, 'batch-'));
+    let status = 0;
+    try {
+      execFileSync(render, ['--quiet', '-f', 'gif,png', '-o', `${out}/`, ...names.map((n) => path.join(pictures, n))], { stdio: 'ignore' });
+    } catch (error) {
+      status = error.status;
+    }
+    const zip = unzipped(await fetched(page, await page.$eval('#download-all', (a) => a.href)));
+    sameFiles(zip, readFolder(out), `three pictures at once as the renderer's one call (exit ${status})`);
+    const failed = await page.$$eval('#failed li', (items) => items.map((i) => i.textContent));
+    check(failed.length === 1 && failed[0].startsWith('ramp.png: the output ramp') &&
+      failed[0].includes('is also an output of ramp.bmp, an earlier picture of this call'), `the clash is named: "${failed[0]}"`);
   }
 
   // Every control is reached with Tab and has a label.
