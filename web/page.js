@@ -419,7 +419,7 @@ function offer(answer, files) {
       const a = link(file);
       a.id = 'download-all';
       a.textContent = `Download all (${file.name})`;
-      item.append(a, ` — ${answer.all ?? `every file of run ${answer.run}`} in one zip, ${file.bytes.length} bytes`);
+      item.append(a, ` — ${answer.allText ?? `every file of run ${answer.run}`} in one zip, ${file.bytes.length} bytes`);
       list.prepend(item);
       continue;
     }
@@ -588,7 +588,7 @@ async function batch(files) {
   if (cancelled) {
     $('status').textContent = 'Cancelled: none of the pictures\' files are offered.';
   } else {
-    offer({ all: `every file of the ${files.length} pictures`, failed: failed.map((message) => ({ message })) }, reply.files);
+    offer({ allText: `every file of the ${files.length} pictures`, failed: failed.map((message) => ({ message })) }, reply.files);
     $('status').textContent = `${files.length} pictures run, ${reply.answer.members.length} files in one zip`;
     $('run-number').textContent = `Several pictures, each with an engine of its own: run 1 of each.`;
     $('command-line').textContent = '';

@@ -385,6 +385,8 @@ async function chromiumOnly(page, browser) {
     await run(page);
     const all = unzipped(await fetched(page, await page.$eval('#download-all', (a) => a.href)));
     sameFiles(all, rendered(picture, [], 1), 'Download all holds every file of the run');
+    const said = await page.$eval('#download-all', (a) => a.parentElement.textContent);
+    check(/^Download all \(cube\.zip\) — every file of run 1 in one zip, \d+ bytes$/.test(said), `Download all says what it holds: "${said}"`);
   }
 
   // Several pictures at once: each run with an engine of its own into one
@@ -404,6 +406,8 @@ async function chromiumOnly(page, browser) {
     }
     const zip = unzipped(await fetched(page, await page.$eval('#download-all', (a) => a.href)));
     sameFiles(zip, readFolder(out), `three pictures at once as the renderer's one call (exit ${status})`);
+    const said = await page.$eval('#download-all', (a) => a.parentElement.textContent);
+    check(said.includes('every file of the 3 pictures in one zip'), `the batch's zip says what it holds: "${said}"`);
     const failed = await page.$$eval('#failed li', (items) => items.map((i) => i.textContent));
     check(failed.length === 1 && failed[0].startsWith('ramp.png: the output ramp') &&
       failed[0].includes('is also an output of ramp.bmp, an earlier picture of this call'), `the clash is named: "${failed[0]}"`);
