@@ -304,7 +304,7 @@ function pace(source, scale) {
         showFrame(source.frames[next], last ? 'picture' : String(next + 1), scale);
         if (!last) {
           $('scrub').value = String(next + 1);
-          $('frame-number').textContent = `${next + 1}`;
+          $('frame-number').textContent = source.done ? `${next + 1} of ${source.frames.length - 1}` : `${next + 1}`;
         }
         next += 1;
       }
