@@ -21,16 +21,19 @@ struct EffectSetting {
     std::int32_t paramMax;
     const char* cliName;       // --effect NAME
     const char* paramMeaning;  // what the parameter does, for help texts
+    const char* englishName;   // the effect's name in English, which the page shows beside its caption
 };
 
 // One row per effect, indexed by the effect number. Every title and
 // parameter name is five full-width characters; full-width spaces (U+3000)
 // fill the shorter ones.
 inline constexpr std::array<EffectSetting, EffectCount> EffectSettings = {{
-    {"風化（右）", "風化（右）", "風化速度\u3000", 1, 8, "weather-right", "speed of the front"},
-    {"風化（左）", "風化（左）", "風化速度\u3000", 1, 8, "weather-left", "speed of the front"},
-    {"蟻地獄", "蟻地獄\u3000\u3000", "初期角度\u3000", 1, 16, "antlion", "starting angle"},
-    {"破裂", "破\u3000裂\u3000\u3000", "破片規模\u3000", 1, 3, "burst", "fragment size"},
+    {"風化（右）", "風化（右）", "風化速度\u3000", 1, 8, "weather-right", "speed of the front",
+     "Weathering, to the right"},
+    {"風化（左）", "風化（左）", "風化速度\u3000", 1, 8, "weather-left", "speed of the front",
+     "Weathering, to the left"},
+    {"蟻地獄", "蟻地獄\u3000\u3000", "初期角度\u3000", 1, 16, "antlion", "starting angle", "Antlion pit"},
+    {"破裂", "破\u3000裂\u3000\u3000", "破片規模\u3000", 1, 3, "burst", "fragment size", "Burst"},
 }};
 
 constexpr const EffectSetting& SettingOf(EffectKind effect)

@@ -167,6 +167,11 @@ std::string SeriesZipName(OutputKind kind, const std::string& basePath)
     return basePath + "_" + RowOf(kind).word + ".zip";
 }
 
+std::string RunZipName(const std::string& basePath)
+{
+    return basePath + ".zip";
+}
+
 std::vector<std::string> NamesARunMayWrite(const std::string& basePath, const OutputSet& set, FrameOrder order)
 {
     std::vector<std::string> names;

@@ -79,6 +79,8 @@ std::vector<std::string> WholeRunFileNames(OutputKind kind, const std::string& b
 // The zip that holds the frames of the series `kind` for a download:
 // BASE_png.zip, named by the kind's word.
 std::string SeriesZipName(OutputKind kind, const std::string& basePath);
+// The zip that holds every file of a run for a download: BASE.zip.
+std::string RunZipName(const std::string& basePath);
 
 // Every name a run of these outputs may write, frames of either length
 // included, in the order of OutputKinds.

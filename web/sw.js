@@ -1,0 +1,24 @@
+// The page's service worker: keeps every file of the page (sw-files.js
+// names them, with their version) so that the page, once visited, opens and
+// runs with the network off. A new build changes sw-files.js, the browser
+// installs this worker again, and the old version's files are dropped.
+importScripts('sw-files.js');
+const cacheName = `ponyaran-${self.PageFiles.version}`;
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(self.PageFiles.files)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((n) => n.startsWith('ponyaran-') && n !== cacheName).map((n) => caches.delete(n))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
+  event.respondWith(caches.open(cacheName)
+    .then((cache) => cache.match(request, { ignoreSearch: true }))
+    .then((kept) => kept || fetch(request)));
+});
