@@ -126,6 +126,7 @@ void WriteFrames(benchmark::State& state)
         std::filesystem::temp_directory_path() / ("ponyaran-bench-frames-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::vector<std::string> paths;
+    paths.reserve(64);
     for (int i = 0; i < 64; ++i)
         paths.push_back((folder / ("f_" + std::to_string(i) + ".bmp")).string());
     const bool floor = state.range(0) == 1;

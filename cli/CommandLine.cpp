@@ -363,6 +363,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
     line.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxJobs)));
 
     std::vector<std::string> effectNames;
+    effectNames.reserve(EffectSettings.size());
     for (const EffectSetting& e : EffectSettings)
         effectNames.emplace_back(e.cliName);
 

@@ -29,7 +29,7 @@ std::size_t At(int r, int g, int b)
 // The cumulative moments: count, the three channel sums, the sum of squares.
 struct Moments {
     std::vector<double> w, r, g, b, m2;
-    Moments() : w(Side * Side * Side), r(w.size()), g(w.size()), b(w.size()), m2(w.size()) {}
+    Moments() : w(static_cast<std::size_t>(Side) * Side * Side), r(w.size()), g(w.size()), b(w.size()), m2(w.size()) {}
 };
 
 // Lower bounds exclusive, upper inclusive, in grid planes 0 .. 32.
@@ -278,6 +278,7 @@ std::vector<PaletteColour> ReducedPalette(const std::vector<WeightedColour>& col
     }
 
     std::vector<Centre> centres;
+    centres.reserve(entries);
     for (const PaletteColour& c : palette)
         centres.push_back({static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)});
     const std::size_t firstMovable = centres.size();

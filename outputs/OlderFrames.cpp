@@ -17,7 +17,7 @@ namespace {
 // Up to this size on disk (some thousand names) a folder is read whole, which
 // is cheaper than looking up the candidates' 500 names one by one; a fuller
 // one (a batch's shared output folder) is not read at all.
-constexpr std::uintmax_t kListedFolderBytes = 64 * 1024;
+constexpr std::uintmax_t kListedFolderBytes = std::uintmax_t{64} * 1024;
 
 bool SmallFolder(const fs::path& folder)
 {

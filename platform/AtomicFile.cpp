@@ -273,9 +273,7 @@ void MakeDurable(const std::vector<std::string>& paths)
             throw fail(errno);
         struct stat st {};
         int error = 0;
-        if (::fstat(fd, &st) != 0)
-            error = errno;
-        else if (synced.insert(st.st_dev).second && SyncFileSystemOf(fd) != 0)
+        if (::fstat(fd, &st) != 0 || (synced.insert(st.st_dev).second && SyncFileSystemOf(fd) != 0))
             error = errno;
         ::close(fd);
         if (error != 0)

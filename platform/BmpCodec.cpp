@@ -588,7 +588,8 @@ void WalkRle(ByteCursor& in, const Geometry& g, Method method, const std::vector
             const std::uint8_t* bytes = in.Bytes(size);
             for (unsigned k = 0; k < length; ++k) {
                 if (method == Method::Rle24)
-                    put(RGBColor(bytes[3 * k + 2], bytes[3 * k + 1], bytes[3 * k]));
+                    put(RGBColor(bytes[std::size_t{3} * k + 2], bytes[std::size_t{3} * k + 1],
+                                 bytes[std::size_t{3} * k]));
                 else if (method == Method::Rle4)
                     put(index((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0xFu, x));
                 else
@@ -819,7 +820,7 @@ void Bitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size, const st
     Decoded decoded = ReadGuarded(data, size, name, [&caps](ByteCursor& in) { return Decode(in, caps); });
     // Only a complete picture replaces the old one.
     try {
-        Adopt(decoded.width, decoded.height, std::move(decoded.format), std::move(decoded.pixels));
+        Adopt(decoded.width, decoded.height, decoded.format, std::move(decoded.pixels));
     } catch (const std::bad_alloc&) {
         throw BmpError(BmpFault::Unsupported, name + ": there is not enough memory to decode the picture");
     }

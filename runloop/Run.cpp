@@ -87,6 +87,7 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
                       const std::vector<OutputFailure>& failures, const std::vector<std::string>& older)
 {
     std::vector<std::string> written;
+    written.reserve(files.size());
     for (const WrittenFile& file : files)
         written.push_back(file.path);
     // The whole-run files that were asked for, in the order they are written.
@@ -120,6 +121,7 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
             found->push_back(name);
     }
     std::vector<std::string> parts;
+    parts.reserve(series.size() + stays.size());
     for (const std::vector<std::string>& s : series)
         parts.push_back(s.size() == 1 ? s.front() : s.front() + " .. " + s.back());
     parts.insert(parts.end(), stays.begin(), stays.end());

@@ -24,6 +24,7 @@ std::string RendererHelp()
 {
     std::vector<std::string> args{"ponyaran-render", "--help"};
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (std::string& arg : args)
         argv.push_back(arg.data());
     try {
@@ -73,6 +74,7 @@ private slots:
         QVERIFY2(HelpListsKind(help, row), help.c_str());
         std::vector<std::string> args{"ponyaran-render", "--format", row.word, "face.bmp"};
         std::vector<char*> argv;
+        argv.reserve(args.size());
         for (std::string& arg : args)
             argv.push_back(arg.data());
         QVERIFY(ParseCommandLine(static_cast<int>(argv.size()), argv.data()).request.outputs == OutputSet{kind});

@@ -129,6 +129,7 @@ protected:
             for (std::size_t at = a.find("{dir}"); at != std::string::npos; at = a.find("{dir}"))
                 a.replace(at, 5, dir.string());
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -162,7 +163,7 @@ protected:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 b.Canvas().Pixels(x, y, ink(x, y));
-        const fs::path path = dir / name;
+        fs::path path = dir / name;
         b.SaveToFile(path.string());
         return path;
     }
@@ -347,7 +348,7 @@ TEST_F(Render, a_file_that_is_not_a_bmp_is_refused_with_the_readers_reason)
 // ---- hostile inputs ------------------------------------------------------------
 
 // What the renderer's peak resident memory stays under, whatever it is given.
-constexpr long MemoryBoundKiB = 64 * 1024;
+constexpr long MemoryBoundKiB = 64L * 1024;
 
 std::string Hostile(const std::string& name)
 {
@@ -1052,7 +1053,7 @@ TEST_P(GifColours, every_opaque_gif_pixel_has_a_colour_of_the_picture)
     RgbaImage sprite;
     sprite.width = 32;
     sprite.height = 32;
-    sprite.pixels.resize(32 * 32);
+    sprite.pixels.resize(std::size_t{32} * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             if ((x - 16) * (x - 16) * 100 + (y - 20) * (y - 20) * 196 <= 19600 && y < 31)
@@ -1151,7 +1152,7 @@ TEST_F(Render, transparent_png_runs_like_the_same_bmp_with_the_key_as_background
     RgbaImage png;
     png.width = 30;
     png.height = 24;
-    png.pixels.resize(30 * 24);
+    png.pixels.resize(std::size_t{30} * 24);
     int discPixels = 0;
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 30; ++x) {
@@ -2218,7 +2219,7 @@ TEST_F(Render, a_sheet_over_the_texture_limit_is_refused_naming_the_scale_that_f
     // The 192 x 64 frames fit at a scale when as many columns as 8192
     // pixels take, times as many rows, hold them all.
     const auto fitsAt = [&](int scale) {
-        return static_cast<std::size_t>((8192 / (192 * scale)) * (8192 / (64 * scale))) >= frames;
+        return static_cast<std::size_t>(8192 / (192 * scale)) * static_cast<std::size_t>(8192 / (64 * scale)) >= frames;
     };
     ASSERT_FALSE(fitsAt(16));
     int fits = 1;

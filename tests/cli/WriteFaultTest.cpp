@@ -62,6 +62,7 @@ protected:
         all.push_back(start.ordinaryUser ? ReachableCopy() : PONYARAN_RENDER);
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(all.size() + 1);
         for (std::string& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -122,7 +123,7 @@ protected:
             for (int x = 64; x < 128; ++x)
                 b.Canvas().Pixels(x, y,
                                   RGBColor(static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 2), 200));
-        const fs::path path = folder / "face.bmp";
+        fs::path path = folder / "face.bmp";
         b.SaveToFile(path.string());
         return path;
     }
@@ -136,7 +137,7 @@ protected:
         b.Canvas().FillRect({0, 0, 12, 10});
         for (int x = 3; x < 8; ++x)
             b.Canvas().Pixels(x, 4, RGBColor(static_cast<std::uint8_t>(x * 30), 40, 90));
-        const fs::path path = folder / "face.bmp";
+        fs::path path = folder / "face.bmp";
         b.SaveToFile(path.string());
         return path;
     }

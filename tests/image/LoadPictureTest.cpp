@@ -22,7 +22,7 @@ std::string WriteBmp(const TempFolder& folder, int width, int height)
     picture.Canvas().Brush.Color = clWhite;
     picture.Canvas().FillRect({0, 0, width, height});
     picture.Canvas().Pixels(0, 0, RGBColor(0, 0, 255));
-    const std::string path = (folder.Path() / (std::to_string(width) + ".bmp")).string();
+    std::string path = (folder.Path() / (std::to_string(width) + ".bmp")).string();
     picture.SaveToFile(path);
     return path;
 }

@@ -13,6 +13,7 @@ namespace {
 std::vector<WeightedColour> Ramp(int count)
 {
     std::vector<WeightedColour> colours;
+    colours.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         colours.push_back(
             {{static_cast<std::uint8_t>(i * 7 % 256), static_cast<std::uint8_t>((i * 3 + i / 256 * 50) % 256),

@@ -14,7 +14,7 @@ RgbaImage Blank(int w, int h)
     RgbaImage img;
     img.width = w;
     img.height = h;
-    img.pixels.assign(static_cast<std::size_t>(w * h), Rgba{});
+    img.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), Rgba{});
     return img;
 }
 

@@ -46,7 +46,7 @@ RgbaImage Solid(int w, int h, Rgba fill)
     RgbaImage img;
     img.width = w;
     img.height = h;
-    img.pixels.assign(static_cast<std::size_t>(w * h), fill);
+    img.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill);
     return img;
 }
 

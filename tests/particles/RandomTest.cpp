@@ -19,6 +19,7 @@ std::vector<std::uint8_t> Draw(int count)
 {
     RandomState stream = RandomStreamStart();
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         bytes.push_back(RandomByte(stream));
     return bytes;

@@ -155,7 +155,7 @@ TEST_P(EitherTemporary, a_write_that_fails_half_way_keeps_the_old_file)
 {
     const fs::path file = dir / "frame.bmp";
     std::ofstream(file) << "old";
-    const std::vector<std::uint8_t> big(64 * 1024, 7);
+    const std::vector<std::uint8_t> big(std::size_t{64} * 1024, 7);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;

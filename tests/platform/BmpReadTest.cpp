@@ -371,7 +371,7 @@ BmpBytes Plain8()
     f.width = 4;
     f.height = 40;
     f.palette = {kRed, kGreen};
-    f.pixels.assign(4 * 40, 1);
+    f.pixels.assign(std::size_t{4} * 40, 1);
     return f;
 }
 

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ByteCount, names_round_sizes_in_their_unit)
 {
     EXPECT_EQ(ByteCountText(std::uint64_t{512} << 20), "512 MiB");
-    EXPECT_EQ(ByteCountText(3 * 1024), "3 KiB");
+    EXPECT_EQ(ByteCountText(std::uint64_t{3} * 1024), "3 KiB");
     EXPECT_EQ(ByteCountText(1), "1 byte");
     EXPECT_EQ(ByteCountText(1500), "1500 bytes");
 }
