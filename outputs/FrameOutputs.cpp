@@ -66,8 +66,9 @@ void FrameOutputs::WriteFrame(const Engine& engine)
     if (set_.png) {
         const std::string pngName = PngFrameFileName(basePath_, frame, order_);
         const int scale = animation_.scale;
-        WriteFileAtomically(pngName, EncodePng(transparent.width * scale, transparent.height * scale,
-                                               [&](int y, Rgba* row) { ScaledRow(transparent, scale, y, row); }));
+        WriteFileAtomically(pngName, EncodePng(
+                                         transparent.width * scale, transparent.height * scale,
+                                         [&](int y, Rgba* row) { ScaledRow(transparent, scale, y, row); }, scale));
         written_.push_back({RowOf(OutputKind::Png).word, pngName});
     }
     if (set_.gif || set_.webp || set_.sheet)
