@@ -26,9 +26,9 @@ constexpr int SampleBandRuns = 4;
 // The packing for runs is taken when it packs the sample at most this many
 // percent of the search's size. The sample favours the search, which starts
 // each band better, and the packing for runs makes the repeats (most of the
-// picture) smaller: measured on enlarged frames, 103 keeps every series of
+// picture) smaller: measured on enlarged frames, 102 keeps every series of
 // the benchmark pictures no larger than the search alone makes it.
-constexpr std::size_t RunsTolerancePercent = 103;
+constexpr std::size_t RunsTolerancePercent = 102;
 
 // Where libpng writes the file, and why it gave up if it did.
 struct PngSink {
