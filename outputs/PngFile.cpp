@@ -308,7 +308,10 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
     // pixel art with areas of one colour that is as small as zlib's strongest
     // search makes it, at a fraction of its time. Where colours recur along
     // a row (scattered pixels) the search wins by far, so the two are
-    // compared first on a sample of the picture.
+    // compared first on a sample of the picture. An RGBA picture is then
+    // searched without the trials below: with its repeats out of reach, all
+    // filters and zlib's default strategy packed every benchmark frame
+    // smallest. Palette indices keep their trials, where Z_RLE may win.
     const int runCount = (height + repeat - 1) / repeat;
     if (repeat > 1 && static_cast<std::size_t>(repeat) * (rowBytes + 1) > DeflateWindow &&
         runCount >= SampleBands * SampleBandRuns) {
@@ -325,6 +328,8 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
         if (encode(sampleRows, sampled, runs).size() * 100 <=
             encode(sampleRows, sampled, Packing{}).size() * RunsTolerancePercent)
             return encode(height, whole, runs);
+        if (layout.colourType != PNG_COLOR_TYPE_PALETTE)
+            return encode(height, whole, Packing{});
     }
 
     // The packings that win on pixel art are tried quickly on a band of at
