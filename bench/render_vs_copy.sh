@@ -64,6 +64,7 @@ print("ratio: render against floor, wall time and CPU time (on a busy machine th
 print(f"{'picture':7} {'effect':14} {'frames':>6} {'bytes':>6} {'render ms':>9} {'cpu ms':>7} {'floor ms':>8} {'cpu ms':>7} "
       f"{'ratio':>6} {'cpu ratio':>9}")
 cpu = {}
+cpu_ratios = {}
 for picture in ["rgb24", "pal8", "twin24"]:
     source = os.path.join(work, picture + ".bmp")
     for effect in ["weather-right", "weather-left", "antlion", "burst"]:
@@ -73,8 +74,15 @@ for picture in ["rgb24", "pal8", "twin24"]:
         names = [os.path.basename(f) for f in frames]
         t_floor, floor_cpu = best(lambda: [floor, frames[0], copies] + names, lambda: [os.remove(f) for f in glob.glob(copies + "/*")])
         cpu[(picture, effect)] = used
+        cpu_ratios.setdefault(picture, []).append(used / max(floor_cpu, 1e-4))
         print(f"{picture:7} {effect:14} {len(frames):6} {size:6} {wall * 1e3:9.1f} {used * 1e3:7.1f} "
               f"{t_floor * 1e3:8.1f} {floor_cpu * 1e3:7.1f} {wall / t_floor:6.2f} {used / max(floor_cpu, 1e-4):9.2f}")
+
+print()
+print("CPU ratio against the floor by bit depth (mean over the effects, lowest .. highest):")
+for picture, depth in [("rgb24", "24-bit"), ("pal8", "8-bit palette"), ("twin24", "24-bit twin")]:
+    r = cpu_ratios[picture]
+    print(f"  {depth:14} {sum(r) / len(r):5.2f}  ({min(r):.2f} .. {max(r):.2f})")
 
 print()
 print("palettised against its 24-bit twin, CPU time:")

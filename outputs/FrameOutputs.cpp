@@ -69,8 +69,9 @@ void WritePngFrame(const FrameToWrite& frame, const std::string& name)
 {
     const RgbaImage& transparent = frame.Transparent();
     const int scale = frame.animation.scale;
-    WriteFileAtomically(name, EncodePng(transparent.width * scale, transparent.height * scale,
-                                        [&](int y, Rgba* row) { ScaledRow(transparent, scale, y, row); }));
+    WriteFileAtomically(name, EncodePng(
+                                  transparent.width * scale, transparent.height * scale,
+                                  [&](int y, Rgba* row) { ScaledRow(transparent, scale, y, row); }, scale));
 }
 
 void WriteGifFile(const RunToWrite& run, const std::vector<std::string>& names, std::size_t file)

@@ -17,6 +17,18 @@ constexpr std::size_t MaxPaletteEntries = 256;
 constexpr std::size_t MaxTriedPixels = std::size_t{1} << 20;
 // The zlib level at which the packings are compared.
 constexpr int TrialLevel = 3;
+// How far back deflate finds a repeat.
+constexpr std::size_t DeflateWindow = 32768;
+// The sample on which the packing for runs is compared with zlib's search:
+// bands of adjacent runs of repeated rows, spread evenly over the picture.
+constexpr int SampleBands = 4;
+constexpr int SampleBandRuns = 4;
+// The packing for runs is taken when it packs the sample at most this many
+// percent of the search's size. The sample favours the search, which starts
+// each band better, and the packing for runs makes the repeats (most of the
+// picture) smaller: measured on enlarged frames, 102 keeps every series of
+// the benchmark pictures no larger than the search alone makes it.
+constexpr std::size_t RunsTolerancePercent = 102;
 
 // Where libpng writes the file, and why it gave up if it did.
 struct PngSink {
@@ -60,19 +72,85 @@ struct PngLayout {
     std::vector<png_byte> opacities;  // tRNS: the palette's first entries, the others opaque
 };
 
-// Writes the header, every row (each packed by `packRow` into `row`) and
-// the end. libpng leaves by longjmp on a fault, so nothing in here owns
-// anything; false then, with the reason in the sink.
 // How the rows are filtered and deflated.
 struct Packing {
     int filters = PNG_ALL_FILTERS;
     int strategy = Z_DEFAULT_STRATEGY;
     int level = 9;
+    // Each distinct row gets the filter after which it has the fewest runs
+    // (see FilterForRuns), for Z_RLE; `filters` then plays no part.
+    bool runFilters = false;
 };
 
-bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing packing,
-              const std::function<void(int)>& packRow, png_bytep row)
+// The bytes of `row` (`bpp` bytes a pixel, at least 1) as `filter` makes them
+// against the row above, `above`, into `out`.
+void FilterRow(int filter, const png_byte* row, const png_byte* above, std::size_t size, std::size_t bpp, png_byte* out)
 {
+    for (std::size_t i = 0; i < size; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = above[i];
+        const int c = i >= bpp ? above[i - bpp] : 0;
+        int predicted = 0;
+        switch (filter) {
+        case PNG_FILTER_VALUE_SUB:
+            predicted = a;
+            break;
+        case PNG_FILTER_VALUE_UP:
+            predicted = b;
+            break;
+        case PNG_FILTER_VALUE_AVG:
+            predicted = (a + b) / 2;
+            break;
+        case PNG_FILTER_VALUE_PAETH: {
+            const int p = a + b - c;
+            const int pa = std::abs(p - a);
+            const int pb = std::abs(p - b);
+            const int pc = std::abs(p - c);
+            predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            break;
+        }
+        default:
+            break;
+        }
+        out[i] = static_cast<png_byte>(row[i] - predicted);
+    }
+}
+
+// The filter (as a png_set_filter mask) after which `row` falls into the
+// fewest runs of equal bytes: what Z_RLE, which finds repeats of the byte
+// before only, encodes best. On enlarged pixel art it is mostly Sub or Paeth,
+// which turn a pixel repeated across its block into one value and zeros.
+int FilterForRuns(const png_byte* row, const png_byte* above, std::size_t size, std::size_t bpp,
+                  std::vector<png_byte>& scratch)
+{
+    static constexpr int Masks[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+    scratch.resize(size);
+    int best = PNG_FILTER_NONE;
+    std::size_t fewest = 0;
+    for (int filter = PNG_FILTER_VALUE_NONE; filter <= PNG_FILTER_VALUE_PAETH; ++filter) {
+        FilterRow(filter, row, above, size, bpp, scratch.data());
+        std::size_t runs = 1;
+        for (std::size_t i = 1; i < size; ++i)
+            runs += scratch[i] != scratch[i - 1] ? 1u : 0u;
+        if (filter == PNG_FILTER_VALUE_NONE || runs < fewest) {
+            fewest = runs;
+            best = Masks[filter];
+        }
+    }
+    return best;
+}
+
+// Writes the header, every row (each packed by `packRow` into `row`) and
+// the end. `repeats(y)` says that row y of the picture equals row y - 1; only
+// the rows that do not are packed. libpng leaves by longjmp on a fault, so
+// nothing in here owns anything; false then, with the reason in the sink.
+bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing packing,
+              const std::function<void(int)>& packRow, const std::function<bool(int)>& repeats, png_bytep row,
+              std::size_t rowBytes)
+{
+    std::vector<png_byte> above(rowBytes, 0);
+    std::vector<png_byte> scratch;
+    const std::size_t bpp = layout.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 4;
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height),
@@ -84,12 +162,37 @@ bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing 
             png_set_tRNS(png, info, layout.opacities.data(), static_cast<int>(layout.opacities.size()), nullptr);
     }
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, packing.filters);
+    // Every filter is allowed at the start, so that libpng keeps the row
+    // above for those chosen row by row.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, packing.runFilters ? PNG_ALL_FILTERS : packing.filters);
     png_set_compression_level(png, packing.level);
     png_set_compression_strategy(png, packing.strategy);
+    // Z_RLE's blocks end when its symbol buffer fills: the largest one keeps
+    // the block headers few.
+    if (packing.runFilters)
+        png_set_compression_mem_level(png, 9);
     png_write_info(png, info);
+    bool zeroRow = false;
     for (int y = 0; y < layout.height; ++y) {
-        packRow(y);
+        if (y > 0 && repeats(y)) {
+            // A row equal to the one above is all zeros after Up, which is
+            // what libpng's own search would pick too: None only when the
+            // row is zeros already, for None comes first.
+            if (packing.runFilters || packing.filters == PNG_ALL_FILTERS)
+                png_set_filter(png, PNG_FILTER_TYPE_BASE, zeroRow ? PNG_FILTER_NONE : PNG_FILTER_UP);
+        } else {
+            packRow(y);
+            zeroRow = std::all_of(row, row + rowBytes, [](png_byte b) { return b == 0; });
+            if (packing.runFilters) {
+                // libpng keeps the row above only when the first row may use
+                // it, so that one is left to libpng's own search.
+                if (y > 0)
+                    png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterForRuns(row, above.data(), rowBytes, bpp, scratch));
+                std::copy_n(row, rowBytes, above.begin());
+            } else if (packing.filters == PNG_ALL_FILTERS) {
+                png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+            }
+        }
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -104,11 +207,11 @@ std::uint32_t Key(const Rgba& p)
 
 // The picture's pixel values in order of first appearance, or nothing when
 // there are more than a palette holds.
-std::vector<Rgba> PaletteOf(int width, int height, const PngRowSource& rows, std::vector<Rgba>& line)
+std::vector<Rgba> PaletteOf(int width, int height, int repeat, const PngRowSource& rows, std::vector<Rgba>& line)
 {
     std::vector<Rgba> values;
     std::unordered_map<std::uint32_t, bool> seen;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height; y += repeat) {
         rows(y, line.data());
         std::uint32_t last = 0;
         bool any = false;
@@ -130,10 +233,12 @@ std::vector<Rgba> PaletteOf(int width, int height, const PngRowSource& rows, std
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& rows)
+std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& rows, int repeat)
 {
     if (width <= 0 || height <= 0)
         throw Exception("cannot encode a PNG picture without pixels");
+    if (repeat < 1)
+        throw Exception("cannot encode a PNG picture whose rows repeat fewer than once");
     std::vector<Rgba> line(static_cast<std::size_t>(width));
     PngLayout layout;
     layout.width = width;
@@ -141,7 +246,7 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
 
     // The entries that are not opaque come first, so that tRNS stops at the
     // last of them.
-    std::vector<Rgba> values = PaletteOf(width, height, rows, line);
+    std::vector<Rgba> values = PaletteOf(width, height, repeat, rows, line);
     std::stable_partition(values.begin(), values.end(), [](const Rgba& p) { return p.a != 255; });
     std::unordered_map<std::uint32_t, png_byte> index;
     if (!values.empty()) {
@@ -160,6 +265,7 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
             ? (static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.bitDepth) + 7) / 8
             : static_cast<std::size_t>(width) * 4;
     std::vector<png_byte> row(rowBytes);
+    const auto repeats = [repeat](int y) { return y % repeat != 0; };
     const auto packRow = [&](int y) {
         rows(y, line.data());
         if (layout.colourType != PNG_COLOR_TYPE_PALETTE) {
@@ -181,6 +287,51 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
         }
     };
 
+    // `rowCount` rows, row y of them the picture's row `rowOf(y)`, packed the
+    // way `packing` says.
+    const auto encode = [&](int rowCount, const std::function<int(int)>& rowOf, const Packing& packing) {
+        PngLayout part = layout;
+        part.height = rowCount;
+        PngSink sink;
+        PngWrite write(sink);
+        if (!WriteAll(
+                write.png, write.info, part, packing, [&](int y) { packRow(rowOf(y)); },
+                [&](int y) { return repeats(rowOf(y)) && rowOf(y - 1) == rowOf(y) - 1; }, row.data(), rowBytes))
+            throw Exception("cannot encode a PNG picture: " + sink.error);
+        return std::move(sink.bytes);
+    };
+    const auto whole = [](int y) { return y; };
+
+    // Rows that repeat further apart than deflate looks back (32 KiB) share
+    // nothing with the row before them but what Z_RLE finds when each
+    // distinct row is filtered for runs and its repeats are all zeros: on
+    // pixel art with areas of one colour that is as small as zlib's strongest
+    // search makes it, at a fraction of its time. Where colours recur along
+    // a row (scattered pixels) the search wins by far, so the two are
+    // compared first on a sample of the picture. An RGBA picture is then
+    // searched without the trials below: with its repeats out of reach, all
+    // filters and zlib's default strategy packed every benchmark frame
+    // smallest. Palette indices keep their trials, where Z_RLE may win.
+    const int runCount = (height + repeat - 1) / repeat;
+    if (repeat > 1 && static_cast<std::size_t>(repeat) * (rowBytes + 1) > DeflateWindow &&
+        runCount >= SampleBands * SampleBandRuns) {
+        Packing runs;
+        runs.strategy = Z_RLE;
+        runs.runFilters = true;
+        const int apart = runCount / SampleBands;
+        const auto sampled = [&](int y) {
+            const int run = y / repeat;
+            const int picked = (run / SampleBandRuns) * apart + (apart - SampleBandRuns) / 2 + run % SampleBandRuns;
+            return std::min(picked * repeat + y % repeat, height - 1);
+        };
+        const int sampleRows = SampleBands * SampleBandRuns * repeat;
+        if (encode(sampleRows, sampled, runs).size() * 100 <=
+            encode(sampleRows, sampled, Packing{}).size() * RunsTolerancePercent)
+            return encode(height, whole, runs);
+        if (layout.colourType != PNG_COLOR_TYPE_PALETTE)
+            return encode(height, whole, Packing{});
+    }
+
     // The packings that win on pixel art are tried quickly on a band of at
     // most a million pixels from the middle of the picture; the whole
     // picture is then packed at zlib's strongest level the way that packed
@@ -190,34 +341,23 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
                              ? height
                              : std::max(1, static_cast<int>(MaxTriedPixels / static_cast<std::size_t>(width)));
     const int bandTop = (height - bandRows) / 2;
-    PngLayout band = layout;
-    band.height = bandRows;
     const int wideStrategy = layout.colourType == PNG_COLOR_TYPE_PALETTE ? Z_RLE : Z_FILTERED;
     std::size_t smallestTrial = 0;
     Packing best;
     for (const int filters : {PNG_ALL_FILTERS, PNG_FILTER_NONE})
         for (const int strategy : {Z_DEFAULT_STRATEGY, wideStrategy}) {
-            PngSink sink;
-            PngWrite write(sink);
-            if (!WriteAll(
-                    write.png, write.info, band, {filters, strategy, TrialLevel}, [&](int y) { packRow(bandTop + y); },
-                    row.data()))
-                throw Exception("cannot encode a PNG picture: " + sink.error);
-            if (smallestTrial == 0 || sink.bytes.size() < smallestTrial) {
-                smallestTrial = sink.bytes.size();
-                best = {filters, strategy, 9};
+            const std::size_t size =
+                encode(bandRows, [&](int y) { return bandTop + y; }, {filters, strategy, TrialLevel, false}).size();
+            if (smallestTrial == 0 || size < smallestTrial) {
+                smallestTrial = size;
+                best = {filters, strategy, 9, false};
             }
         }
-    PngSink sink;
-    PngWrite write(sink);
-    if (!WriteAll(write.png, write.info, layout, best, packRow, row.data()))
-        throw Exception("cannot encode a PNG picture: " + sink.error);
-    std::vector<std::uint8_t> smallest = std::move(sink.bytes);
-    return smallest;
+    return encode(height, whole, best);
 }
 
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image)
 {
-    return EncodePng(image.width, image.height,
-                     [&](int y, Rgba* row) { std::copy_n(&image.at(0, y), image.width, row); });
+    return EncodePng(
+        image.width, image.height, [&](int y, Rgba* row) { std::copy_n(&image.at(0, y), image.width, row); }, 1);
 }

@@ -15,5 +15,10 @@ using PngRowSource = std::function<void(int y, Rgba* row)>;
 // has at most 256 different pixel values, else RGBA. The rows are made one
 // at a time, so a large picture never needs to be held whole. Throws
 // Exception when libpng fails.
-std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& rows);
+//
+// `repeat` says that the rows come in runs of that many equal rows from the
+// top (a picture enlarged `repeat` times): a row that repeats the one above
+// is asked for only where the encoder starts on it, and costs the encoder
+// next to nothing.
+std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& rows, int repeat = 1);
 std::vector<std::uint8_t> EncodePng(const RgbaImage& image);

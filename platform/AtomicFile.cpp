@@ -124,7 +124,10 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
 
     int fd = -1;
     std::string temp;  // empty while the file has no name
-    if (temporary == TemporaryFile::Unnamed) {
+    // An unnamed file can take a free name in one link; one that replaces
+    // something needs a temporary name for the rename anyway, so it is made
+    // with that name (a link through /proc/self/fd fewer).
+    if (temporary == TemporaryFile::Unnamed && !exists) {
         fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && !NoUnnamedFiles(errno))
             throw folderFault(errno);

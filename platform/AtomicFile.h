@@ -9,7 +9,9 @@
 enum class TemporaryFile {
     // An unnamed file in the folder (O_TMPFILE), named only once it is
     // complete, so that a killed process leaves nothing; a named one where
-    // the file system has no unnamed files.
+    // the file system has no unnamed files, and where something stands at
+    // the target's name (a replacement is renamed into place, so it needs a
+    // name before the end anyway).
     Unnamed,
     // Always a named file (.ponyaran-PID-N.tmp) from the start.
     Named,

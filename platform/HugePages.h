@@ -39,10 +39,16 @@ void ReserveLarge(std::vector<T>& values, std::size_t count)
     AdviseHugePages(values.data(), values.capacity() * sizeof(T));
 }
 
-// Replaces `to` with a copy of `from` in fresh room, advised as above.
+// Replaces `to` with a copy of `from`: in the room `to` has when it is large
+// enough (a picture restored over itself after each run, whose pages are
+// written already), else in fresh room advised as above.
 template <class T>
 void CopyLarge(std::vector<T>& to, const std::vector<T>& from)
 {
+    if (to.capacity() >= from.size()) {
+        to.assign(from.begin(), from.end());
+        return;
+    }
     std::vector<T> copy;
     ReserveLarge(copy, from.size());
     copy.assign(from.begin(), from.end());

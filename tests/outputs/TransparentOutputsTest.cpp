@@ -1,3 +1,4 @@
+#include "image/PngReader.h"
 #include "outputs/FrameOutputs.h"
 #include "outputs/GifFile.h"
 #include "outputs/PngFile.h"
@@ -228,6 +229,66 @@ TEST(PngRows, a_scaled_picture_made_by_rows_is_the_whole_scaled_picture)
         EncodePng(picture.width * 3, picture.height * 3, [&](int y, Rgba* row) { ScaledRow(picture, 3, y, row); });
     EXPECT_EQ(byRows, EncodePng(ScaledUp(picture, 3)));
 }
+
+struct EnlargedCase {
+    const char* name;
+    int values;  // as PictureOfValues makes them
+    bool flat;   // transparent around a square of colour ramps, else the values all over
+    int width;
+    int height;
+    int scale;
+    bool forRuns;  // packed for runs: repeats out of deflate's reach, and runs win on the sample
+};
+
+class PngEnlarged : public ::testing::TestWithParam<EnlargedCase> {};
+
+// Enlarged pictures give their repeated rows once to the encoder, which packs
+// them its own way; libpng decodes the file to the enlarged pixels whichever
+// packing it takes. Where the repeats lie within deflate's reach the file is
+// the one the whole enlarged picture gives.
+TEST_P(PngEnlarged, decodes_to_the_picture_enlarged)
+{
+    const EnlargedCase& c = GetParam();
+    const RgbaImage values = PictureOfValues(c.values);
+    RgbaImage picture = Solid(c.width, c.height, Rgba{});
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const bool inSquare = x >= c.width / 4 && x < c.width * 3 / 4 && y >= c.height / 4 && y < c.height * 3 / 4;
+            const auto k = static_cast<std::uint8_t>((x / 2 + y / 2) % c.values);
+            Rgba& p = picture.pixels[static_cast<std::size_t>(y * c.width + x)];
+            if (!c.flat)
+                p = values.pixels[static_cast<std::size_t>((y * c.width + x) * 11) % values.pixels.size()];
+            else if (inSquare)
+                p = c.values > 256 ? Rgba{static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 7), 128, 255}
+                                   : Rgba{static_cast<std::uint8_t>(k * 13), 60, 200, 255};
+        }
+    const RgbaImage enlarged = ScaledUp(picture, c.scale);
+    const std::vector<std::uint8_t> png = EncodePng(
+        enlarged.width, enlarged.height, [&](int y, Rgba* row) { ScaledRow(picture, c.scale, y, row); }, c.scale);
+
+    const PngPixels decoded = DecodePng(png.data(), png.size(), c.name);
+    ASSERT_EQ(decoded.width, enlarged.width);
+    ASSERT_EQ(decoded.height, enlarged.height);
+    for (std::size_t i = 0; i < enlarged.pixels.size(); ++i) {
+        const Rgba p = enlarged.pixels[i];
+        const std::uint32_t value = static_cast<std::uint32_t>(p.r) | static_cast<std::uint32_t>(p.g) << 8 |
+                                    static_cast<std::uint32_t>(p.b) << 16 | static_cast<std::uint32_t>(p.a) << 24;
+        ASSERT_EQ(decoded.pixels[i], value) << "pixel " << i % static_cast<std::size_t>(enlarged.width) << ","
+                                            << i / static_cast<std::size_t>(enlarged.width);
+    }
+    // Packed for runs, the file is another than the plain encoder makes.
+    EXPECT_EQ(png == EncodePng(enlarged), !c.forRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PngEnlarged,
+                         ::testing::Values(EnlargedCase{"rgba_x2", 257, false, 37, 23, 2, false},
+                                           EnlargedCase{"flat_rgba_x3", 257, true, 37, 23, 3, false},
+                                           EnlargedCase{"scattered_rgba_x16", 257, false, 37, 23, 16, false},
+                                           EnlargedCase{"flat_rgba_x12", 257, true, 96, 96, 12, true},
+                                           EnlargedCase{"flat_palette_x40", 17, true, 37, 23, 40, false},
+                                           EnlargedCase{"flat_four_bits_x50", 5, true, 40, 16, 50, false},
+                                           EnlargedCase{"flat_one_bit_x100", 2, true, 37, 16, 100, false}),
+                         NameOf<EnlargedCase>);
 
 // Writes `bytes` to a file of its own for the peer decoders; removes it at the end.
 class TempFile {
