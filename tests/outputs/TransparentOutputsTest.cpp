@@ -255,9 +255,11 @@ TEST_P(PngEnlarged, decodes_to_the_picture_enlarged)
         for (int x = 0; x < c.width; ++x) {
             const bool inSquare = x >= c.width / 4 && x < c.width * 3 / 4 && y >= c.height / 4 && y < c.height * 3 / 4;
             const auto k = static_cast<std::uint8_t>((x / 2 + y / 2) % c.values);
-            Rgba& p = picture.pixels[static_cast<std::size_t>(y * c.width + x)];
+            Rgba& p = picture.at(x, y);
             if (!c.flat)
-                p = values.pixels[static_cast<std::size_t>((y * c.width + x) * 11) % values.pixels.size()];
+                p = values.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width) +
+                                   static_cast<std::size_t>(x)) *
+                                  11 % values.pixels.size()];
             else if (inSquare)
                 p = c.values > 256 ? Rgba{static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 7), 128, 255}
                                    : Rgba{static_cast<std::uint8_t>(k * 13), 60, 200, 255};
