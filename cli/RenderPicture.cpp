@@ -164,23 +164,6 @@ std::string JsonOf(const Finished& f)
     return JsonLine(doc);
 }
 
-// Why the folder `path` cannot be made, from the system's `error`: a part of
-// its path that is a file and no folder is named ("notes.txt is a file").
-std::string FolderFault(const std::string& path, const std::error_code& error)
-{
-    if (error == std::errc::file_exists || error == std::errc::not_a_directory)
-        for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-            const std::string part = path.substr(0, end);
-            std::error_code ignored;
-            const std::filesystem::file_status status = std::filesystem::status(part, ignored);
-            if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-                return part + " is a file, not a folder";
-            if (end == std::string::npos)
-                break;
-        }
-    return error.message();
-}
-
 // The first file that frame `frame` is written to, for the progress line:
 // its BMP, else its PNG.
 std::string FirstFrameFile(const RunOutputs& outputs, int frame, FrameOrder order)
@@ -228,6 +211,8 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
         outputs.findOlder = true;
         outputs.clean = request.clean;
         outputs.waitForBase = request.waiting;
+        if (OutIsFolder(request.out))
+            outputs.makeFolder = request.out;
         if (!request.spare.empty())
             outputs.spares = [&request](const std::string& path) {
                 const std::optional<FileIdentity> identity = IdentityOf(path, Link::Itself);
@@ -245,16 +230,7 @@ PictureOutcome Rendered(const std::string& picture, const RenderRequest& request
             }
             // No timer here: a frame never waits.
             Run run(*engine, picture, request.settings, outputs);
-            // Made once the run has passed its checks: a run refused before
-            // its first file leaves nothing behind, not even the folder.
-            if (OutIsFolder(request.out)) {
-                std::error_code error;
-                if (std::filesystem::create_directories(request.out, error))
-                    madeFolder = request.out;
-                if (error)
-                    return Failure(ExitFailure,
-                                   request.out + ": cannot make the folder: " + FolderFault(request.out, error));
-            }
+            madeFolder = run.MadeFolder();
             while (run.Next()) {
                 if (progress)
                     progress(run.Frames() + 1, FirstFrameFile(outputs, run.Frames(), request.settings.order));

@@ -68,3 +68,18 @@ std::string NameTooLong(const std::vector<std::string>& paths)
                std::to_string(PATH_MAX - 1) + " bytes a path may have";
     return {};
 }
+
+std::string FolderFault(const std::string& path, const std::error_code& error)
+{
+    if (error == std::errc::file_exists || error == std::errc::not_a_directory)
+        for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+            const std::string part = path.substr(0, end);
+            std::error_code ignored;
+            const std::filesystem::file_status status = std::filesystem::status(part, ignored);
+            if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+                return part + " is a file, not a folder";
+            if (end == std::string::npos)
+                break;
+        }
+    return error.message();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The parts of a '/'-separated path that messages and file names need.
@@ -34,3 +35,7 @@ std::string PlaceOf(const std::string& path);
 // limit: "PATH: the file name is 257 bytes long, longer than the 255 bytes
 // a file name may have here".
 std::string NameTooLong(const std::vector<std::string>& paths);
+
+// Why the folder `path` cannot be made, from the system's `error`: a part of
+// its path that is a file and no folder is named ("notes.txt is a file").
+std::string FolderFault(const std::string& path, const std::error_code& error);

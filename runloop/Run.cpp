@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -228,12 +229,18 @@ RunOutputs NoOutputs()
 // their names.
 RunOutputs Checked(RunOutputs outputs, const std::string& picture, const RunSettings& settings)
 {
+    // The settings first: the names below are made from the effect's row.
+    static_cast<void>(RulesOf(settings));
     const std::vector<std::string> names = NamesARunMayWrite(outputs.basePath, outputs.set, settings.order);
     // No file that a run reads is ever written: refused before anything is touched.
     if (const std::string clash = OverwritesPicture(picture, names, picture); !clash.empty())
         throw Exception(clash);
     // Nor is a run begun that would stop at a name the system refuses.
-    if (const std::string tooLong = NameTooLong(names); !tooLong.empty())
+    // The base's lock file is one of them: a run that writes must hold it.
+    std::vector<std::string> kept = names;
+    if (!names.empty())
+        kept.push_back(BaseLock::FileOf(outputs.basePath));
+    if (const std::string tooLong = NameTooLong(kept); !tooLong.empty())
         throw Exception(tooLong + "; nothing was written");
     outputs.sheet.tag = SettingOf(settings.effect).cliName;
     outputs.sheet.title = PictureTitle(picture);
@@ -296,6 +303,16 @@ Run::Run(Engine& engine, std::string picture, const RunSettings& settings, RunOu
             files_ = FrameOutputs(outputs_.set, outputs_.basePath, outputs_.animation, settings_.order, outputs_.sheet);
             leftOut_ = std::move(unfit);
         }
+    }
+    // The folder the files go to, once nothing refuses the run: the lock
+    // file is made in it.
+    if (!outputs_.makeFolder.empty()) {
+        std::error_code error;
+        if (std::filesystem::create_directories(outputs_.makeFolder, error))
+            madeFolder_ = outputs_.makeFolder;
+        if (error)
+            throw Exception(outputs_.makeFolder +
+                            ": cannot make the folder: " + FolderFault(outputs_.makeFolder, error));
     }
     // Held from before the first frame until the run is finished or destroyed.
     if (!outputs_.basePath.empty())
@@ -391,7 +408,7 @@ RunReport Run::Finish()
         try {
             files_.Finish();
         } catch (const OutputsFailed& e) {
-            failures = e.Failures();
+            failures.insert(failures.end(), e.Failures().begin(), e.Failures().end());
         }
         if (outputs_.sync) {
             std::vector<std::string> paths;
@@ -413,7 +430,13 @@ RunReport Run::Finish()
         if (outputs_.spares)
             std::erase_if(report.older, outputs_.spares);
         if (outputs_.clean) {
-            RemoveFiles(report.older);
+            // Every output is written by now: a frame that cannot be
+            // removed fails the run, which still names all that stays.
+            try {
+                RemoveFiles(report.older);
+            } catch (const Exception& e) {
+                throw Failed({{"", e.what()}});
+            }
             report.removed = true;
         }
     }

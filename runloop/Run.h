@@ -44,6 +44,10 @@ struct RunOutputs {
     // Told why when another run is writing the files of this base, and the
     // run waits for it to end; unset, such a run is refused (Exception).
     BaseLock::Busy waitForBase;
+    // A folder to make, with its parents, once the run has passed its checks
+    // and before it takes the base's lock (the renderer's --out folder); empty
+    // for none.
+    std::string makeFolder;
 };
 
 // What a run wrote.
@@ -148,6 +152,8 @@ public:
     // The outputs asked for that the run's frames cannot make, known before
     // the first frame; Finish names them as failed.
     const std::vector<OutputFailure>& LeftOut() const { return leftOut_; }
+    // The outputs' makeFolder when this run made it; empty when it was there.
+    const std::string& MadeFolder() const { return madeFolder_; }
 
 private:
     RunFailed Failed(std::vector<OutputFailure> failures) const;
@@ -158,6 +164,7 @@ private:
     RunOutputs outputs_;
     FrameOutputs files_;
     std::vector<OutputFailure> leftOut_;
+    std::string madeFolder_;
     std::optional<BaseLock> lock_;
     int skipLimit_ = 0;  // drawn steps passed over before one is a frame: 3, 2, 1 or 0
     int skipCount_ = 0;

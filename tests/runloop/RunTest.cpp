@@ -6,6 +6,7 @@
 #include "particles/Engine.h"
 #include "particles/Particle.h"
 #include "particles/Random.h"
+#include "platform/BaseLock.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -506,6 +507,28 @@ TEST_F(RunLoop, an_output_the_runs_frames_cannot_make_is_left_out_and_named)
     EXPECT_FALSE(std::filesystem::exists(base + "_sheet.png"));
 }
 
+// A left-out output stays named when another whole-run output then fails.
+TEST_F(RunLoop, a_left_out_output_is_named_beside_one_that_fails_later)
+{
+    Block(96, 96, 8, 8, 88, 88);
+    const std::string base = (folder.Path() / "face").string();
+    std::filesystem::create_directory(base + ".gif");
+    RunOutputs outputs = Outputs();
+    outputs.set = {OutputKind::Bmp, OutputKind::Gif, OutputKind::Sheet};
+    outputs.animation.scale = 16;
+    ::Run run(engine, base + ".bmp", RunSettings{EffectKind::WeatherLeft, 1}, outputs);
+    while (run.Next())
+        run.WriteFrame();
+    try {
+        run.Finish();
+        FAIL() << "the run finished";
+    } catch (const RunFailed& e) {
+        ASSERT_EQ(e.Failures().size(), 2u) << e.what();
+        EXPECT_EQ(e.Failures()[0].kind, "sheet");
+        EXPECT_EQ(e.Failures()[1].kind, "gif");
+    }
+}
+
 // Each whole-run output is made on its own: a GIF that cannot be written
 // leaves the WebP and the sheet written after it, and the failure says which
 // output failed and lists every file that stays, in the order written.
@@ -584,6 +607,40 @@ TEST_P(BadSettings, are_refused_before_anything_is_touched)
     EXPECT_EQ(engine.poolCursor, 0);
     EXPECT_FALSE(AnyParticleAlive(engine));
     EXPECT_TRUE(drawn.empty());
+}
+
+// An effect that is none of the table's is refused as a bad parameter is,
+// before its name is looked up for the sheet.
+TEST_F(RunLoop, an_unknown_effect_is_refused_before_anything_is_touched)
+{
+    Block(10, 10, 0, 0, 10, 10);
+    EXPECT_THROW(Run(static_cast<EffectKind>(EffectCount), 1, 4), std::invalid_argument);
+    EXPECT_EQ(engine.poolCursor, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+// The renderer's --out folder is made once the run has passed its checks,
+// and the base's lock is then taken in it: a second run of the base waits.
+TEST_F(RunLoop, a_folder_to_make_is_made_before_the_lock_is_taken_in_it)
+{
+    Block(16, 16, 3, 3, 13, 13);
+    const std::string out = (folder.Path() / "new" / "deeper").string();
+    RunOutputs outputs = Outputs();
+    outputs.basePath = out + "/face";
+    outputs.makeFolder = out;
+    {
+        ::Run run(engine, (folder.Path() / "face.bmp").string(), RunSettings{EffectKind::Burst, 2}, outputs);
+        EXPECT_EQ(run.MadeFolder(), out);
+        EXPECT_TRUE(std::filesystem::exists(BaseLock::FileOf(outputs.basePath)));
+        EXPECT_THROW(BaseLock(outputs.basePath, BaseLock::Busy()), Exception);
+    }
+    EXPECT_FALSE(std::filesystem::exists(BaseLock::FileOf(outputs.basePath)));
+    // Refused runs make no folder.
+    outputs.makeFolder = (folder.Path() / "refused").string();
+    outputs.basePath = outputs.makeFolder + "/face";
+    EXPECT_THROW(::Run(engine, (folder.Path() / "face.bmp").string(), RunSettings{EffectKind::Burst, 9}, outputs),
+                 std::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(outputs.makeFolder));
 }
 
 INSTANTIATE_TEST_SUITE_P(
