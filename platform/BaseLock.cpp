@@ -79,13 +79,16 @@ BaseLock::BaseLock(const std::string& basePath, const Busy& busy) : path_(FileOf
         // it before the maker holds the lock knows it for a lock file.
         int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         const bool made = fd >= 0;
+        bool readOnly = false;
         if (made) {
             WriteRecord(fd);
         } else if (errno == EEXIST) {
             // O_NONBLOCK: a FIFO of that name must not stop the run here.
             fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0 && errno == EACCES)  // another user's: a read-only descriptor locks it as well
+            if (fd < 0 && errno == EACCES) {  // another user's: a read-only descriptor locks it as well
                 fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                readOnly = true;
+            }
             if (fd < 0 && errno == ENOENT)  // released and removed meanwhile
                 continue;
         }
@@ -129,7 +132,8 @@ BaseLock::BaseLock(const std::string& basePath, const Busy& busy) : path_(FileOf
             continue;
         }
         fd_ = fd;
-        owned_ = made || !HolderIn(fd).empty();
+        // Another user's lock file is theirs to remove.
+        owned_ = !readOnly && (made || !HolderIn(fd).empty());
         if (owned_)
             WriteRecord(fd);
         return;
