@@ -142,14 +142,14 @@ int FilterForRuns(const png_byte* row, const png_byte* above, std::size_t size, 
 
 // Writes the header, every row (each packed by `packRow` into `row`) and
 // the end. `repeats(y)` says that row y of the picture equals row y - 1; only
-// the rows that do not are packed. libpng leaves by longjmp on a fault, so
-// nothing in here owns anything; false then, with the reason in the sink.
+// the rows that do not are packed. `above` and `scratch` are rowBytes each:
+// the row packed before, and room to filter a row in. libpng leaves by
+// longjmp on a fault, so nothing in here owns anything (the caller owns the
+// rows); false then, with the reason in the sink.
 bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing packing,
               const std::function<void(int)>& packRow, const std::function<bool(int)>& repeats, png_bytep row,
-              std::size_t rowBytes)
+              std::size_t rowBytes, std::vector<png_byte>& above, std::vector<png_byte>& scratch)
 {
-    std::vector<png_byte> above(rowBytes, 0);
-    std::vector<png_byte> scratch;
     const std::size_t bpp = layout.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 4;
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -294,9 +294,12 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
         part.height = rowCount;
         PngSink sink;
         PngWrite write(sink);
+        std::vector<png_byte> above(rowBytes, 0);
+        std::vector<png_byte> scratch(rowBytes);
         if (!WriteAll(
                 write.png, write.info, part, packing, [&](int y) { packRow(rowOf(y)); },
-                [&](int y) { return repeats(rowOf(y)) && rowOf(y - 1) == rowOf(y) - 1; }, row.data(), rowBytes))
+                [&](int y) { return repeats(rowOf(y)) && rowOf(y - 1) == rowOf(y) - 1; }, row.data(), rowBytes, above,
+                scratch))
             throw Exception("cannot encode a PNG picture: " + sink.error);
         return std::move(sink.bytes);
     };
