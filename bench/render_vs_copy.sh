@@ -21,8 +21,11 @@
 # a fifth of the processor time (StepWeatherRight 15 %, AnyParticleReady 3 %),
 # drawing about a tenth (DrawParticles, FillRect), BMP packing about 6 %. The
 # 4096-particle picture fills the whole pool, so zeroing less of the engine
-# saves nothing here. A ratio nearer 1.5 asks for cheaper steps, not for less
-# start-up.
+# saves nothing here; dropping the lstat before a new frame would save one
+# call of about a microsecond a frame. Tried and not kept: scanning the pool
+# for a ready particle from both ends (40 interleaved runs: no change beyond
+# the noise in any effect). A ratio nearer 1.5 asks for cheaper steps, not
+# for less start-up.
 #
 # usage: bench/render_vs_copy.sh [BUILD_DIR] [ROUNDS]   (default: build 5)
 set -euo pipefail
