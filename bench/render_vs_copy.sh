@@ -11,6 +11,22 @@
 # folder is made inside the build folder, so it lies on the file system
 # frames are normally written to.
 #
+# Where the 24-bit weather-right render's time goes (perf record over 40 runs,
+# perf stat, strace -c, LD_DEBUG=statistics; 9.4 ms of processor time against
+# the floor's 4.4 ms): the kernel's share is about 4.7 ms, near the floor's own
+# writing; the dynamic loader takes under 0.1 ms (about 200 000 cycles, 492
+# symbol relocations); a new frame costs 5 calls (lstat, open O_TMPFILE,
+# write, linkat, close) against the floor's 4; page faults are 310 against 85,
+# a few tenths of a millisecond. The rest is the work itself: the steps about
+# a fifth of the processor time (StepWeatherRight 15 %, AnyParticleReady 3 %),
+# drawing about a tenth (DrawParticles, FillRect), BMP packing about 6 %. The
+# 4096-particle picture fills the whole pool, so zeroing less of the engine
+# saves nothing here; dropping the lstat before a new frame would save one
+# call of about a microsecond a frame. Tried and not kept: scanning the pool
+# for a ready particle from both ends (40 interleaved runs: no change beyond
+# the noise in any effect). A ratio nearer 1.5 asks for cheaper steps, not
+# for less start-up.
+#
 # usage: bench/render_vs_copy.sh [BUILD_DIR] [ROUNDS]   (default: build 5)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
