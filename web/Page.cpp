@@ -218,6 +218,19 @@ std::string Hex(const Rgba& colour)
     return ColourHex(colour).substr(1);
 }
 
+// Whether a sheet of `frames` frames at `scale` is larger than a sheet may be.
+bool SheetTooLarge(int frames, int width, int height, int scale, const SheetSettings& sheet)
+{
+    if (frames < 1)
+        return false;
+    try {
+        PlanSheet(frames, width, height, scale, sheet);
+        return false;
+    } catch (const Exception&) {
+        return true;
+    }
+}
+
 // The sheet that does not fit, in the page's words, with the largest scale
 // at which it would.
 std::string SheetDoesNotFit(int frames, int width, int height, int scale, const SheetSettings& sheet)
@@ -274,7 +287,11 @@ Json FinishedAnswer(Page& page, const RunReport& report)
                               {"message", std::string("The ") + row->caption +
                                               " does not fit the page's memory; a smaller scale needs less."}});
         } catch (const Exception& e) {
-            const bool sheetTooLarge = row->kind == OutputKind::Sheet;
+            // Only the sheet's own size check says "does not fit"; any other
+            // fault (a write that failed) is told as it is.
+            const bool sheetTooLarge =
+                row->kind == OutputKind::Sheet &&
+                SheetTooLarge(report.result.frames, page.engine.imageWidth, page.engine.imageHeight, a.scale, s.sheet);
             failed.push_back({{"kind", row->word},
                               {"message", sheetTooLarge ? SheetDoesNotFit(report.result.frames, page.engine.imageWidth,
                                                                           page.engine.imageHeight, a.scale, s.sheet)
@@ -346,9 +363,9 @@ Json FinishedAnswer(Page& page, const RunReport& report)
         if (a.loop != same.loop)
             text += " --loop " + std::to_string(a.loop);
         if (chosen[OutputKind::Gif] && a.gifAlpha != same.gifAlpha)
-            text +=
-                std::string(" --gif-alpha ") +
-                (a.gifAlpha == GifAlpha::Matte ? "matte:" + Hex(a.matte) : GifAlphaWords[static_cast<int>(a.gifAlpha)]);
+            text += std::string(" --gif-alpha ") + (a.gifAlpha == GifAlpha::Matte
+                                                        ? "matte:" + Hex(a.matte)
+                                                        : GifAlphaWords[static_cast<std::size_t>(a.gifAlpha)]);
         if (chosen[OutputKind::Sheet]) {
             if (sheet.layout == SheetLayout::Array)
                 text += " --sheet-data array";
@@ -491,8 +508,9 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStart(const char* request)
         s->base = FrameBaseFor(page.picture, OutputFolder);
         Batch& batch = TheBatch();
         if (batch.on) {
-            const auto [earlier, first] = batch.bases.emplace(s->base, page.picture);
-            if (!first)
+            // Claimed only once the run is made: a picture refused here or
+            // by the run writes nothing, and leaves its names to the others.
+            if (const auto earlier = batch.bases.find(s->base); earlier != batch.bases.end())
                 return Error(FileNameOf(page.picture) + ": the output " +
                              FileNameOf(NamesARunMayWrite(s->base, chosen, settings.order).front()) +
                              " is also an output of " + FileNameOf(earlier->second) +
@@ -518,6 +536,8 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStart(const char* request)
             s->whole.emplace_back(&row, std::make_unique<FrameOutputs>(one, s->base, a, settings.order, named));
         }
         s->run = std::make_unique<Run>(page.engine, page.picture, settings, outputs);
+        if (batch.on)
+            batch.bases.emplace(s->base, page.picture);
 
         const RunKey key{page.picture,  page.loads,   effect, settings.param, settings.samplingPosition,
                          page.chosen.x, page.chosen.y};

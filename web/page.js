@@ -140,6 +140,7 @@ let analysis = null;   // what the module last said of it
 let zoom = 1;          // the picture's canvas: screen pixels per picture pixel
 let running = false;
 let queued = null;     // a file chosen during a run, loaded when it ends
+let cancelAsked = false; // Cancel pressed during the pictures of a batch
 let cursor = null;     // the keyboard's pixel on the picture
 
 // The picture, enlarged by a whole factor so that its pixels stay square.
@@ -513,16 +514,21 @@ $('form').addEventListener('submit', async (event) => {
   if (answer && !answer.cancelled) await shown.done;
   if (playback === shown) playback = null;
   countRun();
-  if (queued) {
-    const file = queued;
-    queued = null;
-    await load(file);
-  }
+  await loadQueued();
 });
+
+// The file chosen during a run or a batch, once it ends.
+async function loadQueued() {
+  if (!queued) return;
+  const file = queued;
+  queued = null;
+  await load(file);
+}
 
 $('cancel').addEventListener('click', () => {
   if (!running) return;
   $('status').textContent = 'Cancelling…';
+  cancelAsked = true;
   ask('cancel');
 });
 
@@ -530,7 +536,14 @@ $('start-over').addEventListener('click', async () => {
   if (running) return;
   stopPlayback();
   const reply = await ask('startOver');
-  if (picture && !reply.answer.error) {
+  if (reply.answer.error) {
+    // The picture could not be read again: the fresh engine has none.
+    picture = null;
+    analysis = null;
+    cursor = null;
+    updateControls();
+    showMessage(reply.answer.error);
+  } else if (picture) {
     analysis = reply.answer;
     showAnalysis();
   }
@@ -553,49 +566,68 @@ async function batch(files) {
   if (!settings) return;
   stopPlayback();
   running = true;
+  cancelAsked = false;
   updateControls();
   const failed = [];
   let cancelled = false;
-  await ask('batchBegin');
-  for (const [i, file] of files.entries()) {
-    $('status').textContent = `Picture ${i + 1} of ${files.length}: ${file.name}…`;
-    await ask('startOver');
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const loaded = (await ask('load', { name: file.name, bytes }, [bytes.buffer]));
-    if (loaded.answer.error || !loaded.answer.runEnabled) {
-      failed.push(loaded.answer.error || `${file.name}: may not run: ${loaded.answer.reason}`);
-      continue;
+  let reply = null;
+  try {
+    await ask('batchBegin');
+    for (const [i, file] of files.entries()) {
+      if (cancelAsked) {
+        cancelled = true;
+        break;
+      }
+      $('status').textContent = `Picture ${i + 1} of ${files.length}: ${file.name}…`;
+      await ask('startOver');
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const loaded = (await ask('load', { name: file.name, bytes }, [bytes.buffer]));
+      if (loaded.answer.error || !loaded.answer.runEnabled) {
+        failed.push(loaded.answer.error || `${file.name}: may not run: ${loaded.answer.reason}`);
+        continue;
+      }
+      picture = file.name;
+      drawPicture(loaded.image);
+      analysis = loaded.answer;
+      frameHandler = (data) => {
+        if (data.progress) $('status').textContent =
+          `Picture ${i + 1} of ${files.length}: ${file.name}, ${data.progress.frames} frames, ${data.progress.steps} steps so far`;
+      };
+      const { answer } = await ask('run', { request: settings, batch: true });
+      frameHandler = null;
+      if (answer.cancelled) {
+        cancelled = true;
+        break;
+      }
+      if (answer.error) failed.push(answer.error);
+      else failed.push(...answer.failed.map((f) => `${file.name}: ${f.message}`));
     }
-    picture = file.name;
-    drawPicture(loaded.image);
-    analysis = loaded.answer;
-    frameHandler = (data) => {
-      if (data.progress) $('status').textContent =
-        `Picture ${i + 1} of ${files.length}: ${file.name}, ${data.progress.frames} frames, ${data.progress.steps} steps so far`;
-    };
-    const { answer } = await ask('run', { request: settings, batch: true });
+    reply = await ask('batchEnd', { keep: !cancelled });
+    if (reply.answer.error) failed.push(reply.answer.error);
+  } catch (error) {
+    failed.push(`The pictures' run failed: ${error.message}`);
+  } finally {
+    // Every way out leaves the page usable, with what was made offered.
     frameHandler = null;
-    if (answer.cancelled) {
-      cancelled = true;
-      break;
+    running = false;
+    if (analysis) showAnalysis();
+    if (cancelled) {
+      $('status').textContent = 'Cancelled: none of the pictures\' files are offered.';
+    } else {
+      offer({ allText: `every file of the ${files.length} pictures`, failed: failed.map((message) => ({ message })) },
+        reply?.files ?? []);
+      const members = reply?.answer.members?.length ?? 0;
+      $('status').textContent = members
+        ? `${files.length} pictures run, ${members} files in one zip`
+        : `None of the ${files.length} pictures made a file`;
+      $('run-number').textContent = `Several pictures, each with an engine of its own: run 1 of each.`;
+      $('command-line').textContent = '';
     }
-    if (answer.error) failed.push(answer.error);
-    else failed.push(...answer.failed.map((f) => `${file.name}: ${f.message}`));
+    lastRun = null;
+    updateControls();
+    document.body.dataset.batches = String(Number(document.body.dataset.batches || 0) + 1);
   }
-  const reply = await ask('batchEnd', { keep: !cancelled });
-  running = false;
-  showAnalysis();
-  if (cancelled) {
-    $('status').textContent = 'Cancelled: none of the pictures\' files are offered.';
-  } else {
-    offer({ allText: `every file of the ${files.length} pictures`, failed: failed.map((message) => ({ message })) }, reply.files);
-    $('status').textContent = `${files.length} pictures run, ${reply.answer.members.length} files in one zip`;
-    $('run-number').textContent = `Several pictures, each with an engine of its own: run 1 of each.`;
-    $('command-line').textContent = '';
-  }
-  lastRun = null;
-  updateControls();
-  document.body.dataset.batches = String(Number(document.body.dataset.batches || 0) + 1);
+  await loadQueued();
 }
 
 // ---- Installed and offline: the service worker keeps the page's files ----

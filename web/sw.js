@@ -1,12 +1,16 @@
 // The page's service worker: keeps every file of the page (sw-files.js
 // names them, with their version) so that the page, once visited, opens and
-// runs with the network off. A new build changes sw-files.js, the browser
-// installs this worker again, and the old version's files are dropped.
+// runs with the network off. A new build changes sw-files.js and the browser
+// installs this worker again; the new version waits until no open page uses
+// the old one (a page's page.js, worker.js and module always come from one
+// build), then takes over at the next load and drops the old version's files.
 importScripts('sw-files.js');
 const cacheName = `ponyaran-${self.PageFiles.version}`;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(self.PageFiles.files)).then(() => self.skipWaiting()));
+  // Fetched past the browser's HTTP cache, which may still hold the old build.
+  const requests = self.PageFiles.files.map((f) => new Request(f, { cache: 'reload' }));
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(requests)));
 });
 
 self.addEventListener('activate', (event) => {

@@ -14,6 +14,7 @@ const made = createPonyaran({ onFrame: (image) => onFrame(image) }).then((m) => 
   module = m;
   module.FS.mkdir('/pictures');
   module.FS.mkdir('/outputs');
+  module.FS.mkdir('/kept');
   module.FS.chdir('/pictures');
 });
 const call = (name, ...args) =>
@@ -41,14 +42,21 @@ const calls = {
   table: () => ({ answer: call('PonyaranTable') }),
   load: ({ name, bytes }) => {
     const path = name.replaceAll('/', '_');
+    // A file of the loaded picture's name takes its place only once it is
+    // read whole: until then the picture's bytes are kept aside, so that a
+    // bad file loses nothing and Start over reloads the picture shown.
+    const kept = path === picturePath ? '/kept/picture' : null;
+    if (kept) module.FS.rename(path, kept);
     module.FS.writeFile(path, bytes);
     let shown = null;
     onFrame = (image) => { shown = image; };
     const answer = call('PonyaranLoad', path);
     if (answer.error) {
-      if (path !== picturePath) module.FS.unlink(path);
+      module.FS.unlink(path);
+      if (kept) module.FS.rename(kept, path);
       return { answer };
     }
+    if (kept) module.FS.unlink(kept);
     if (picturePath && picturePath !== path) module.FS.unlink(picturePath);
     picturePath = path;
     return { answer, image: shown, transfer: [shown.data.buffer] };
@@ -57,8 +65,11 @@ const calls = {
   startOver: () => ({ answer: call('PonyaranStartOver') }),
   // Steps the run frame by frame, letting the page's messages in between:
   // a cancel ends it before its next frame.
+  // A cancel stands until a run honours it: a batch clears it only at its
+  // beginning, so that one sent while the next picture loads ends that
+  // picture's run.
   run: async ({ request, batch = false }) => {
-    cancelRequested = false;
+    if (!batch) cancelRequested = false;
     const begun = call('PonyaranRunStart', JSON.stringify(request));
     if (begun.error) return { answer: begun };
     onFrame = (image) => self.postMessage({ frame: image }, [image.data.buffer]);
@@ -66,6 +77,7 @@ const calls = {
     try {
       for (;;) {
         if (cancelRequested) {
+          cancelRequested = false;
           call('PonyaranRunCancel');
           clearOutputs();
           return { answer: { cancelled: true } };
@@ -92,7 +104,10 @@ const calls = {
     answer.memoryBytes = module.HEAPU8.length;
     return { answer, files, transfer: files.map((f) => f.bytes.buffer) };
   },
-  batchBegin: () => ({ answer: call('PonyaranBatchBegin') }),
+  batchBegin: () => {
+    cancelRequested = false;
+    return { answer: call('PonyaranBatchBegin') };
+  },
   batchEnd: ({ keep }) => {
     const answer = call('PonyaranBatchEnd', keep ? 1 : 0);
     try {

@@ -45,6 +45,9 @@ execFileSync('/usr/bin/python3', ['-c', 'import sys; from PIL import Image; Imag
   `${pictures}/ramp.bmp`, `${pictures}/ramp.png`]);
 fs.writeFileSync(`${pictures}/notes.bmp`, 'these are notes, not a picture\n');
 fs.writeFileSync(`${pictures}/notes.png`, 'these are notes, not a picture\n');
+// A bad file of ramp.bmp's name.
+fs.mkdirSync(`${pictures}/bad`);
+fs.writeFileSync(`${pictures}/bad/ramp.bmp`, 'these are notes, not a picture\n');
 fs.writeFileSync(`${pictures}/cut.png`, fs.readFileSync(`${root}/tests/data/png/truncated.png`));
 
 const AllFormats = 'bmp,png,gif,webp,sheet';
@@ -396,7 +399,16 @@ async function chromiumOnly(page, browser) {
     await open(page);
     await outputs(page, 'gif,png');
     const names = ['ramp.bmp', 'cube.bmp', 'ramp.png'];
-    await changes(page, 'batches', async () => (await page.$('#file')).uploadFile(...names.map((n) => path.join(pictures, n))));
+    // A picture chosen during the batch is loaded when it ends.
+    const loads = await counter(page, 'loads');
+    await changes(page, 'batches', async () => {
+      await (await page.$('#file')).uploadFile(...names.map((n) => path.join(pictures, n)));
+      await (await page.$('#file')).uploadFile(path.join(pictures, 'sprite.png'));
+      const said = await text(page, 'message');
+      check(said === 'sprite.png will load when this run ends.', `a picture chosen during a batch waits: "${said}"`);
+    });
+    await page.waitForFunction((n) => document.body.dataset.loads !== n, {}, loads);
+    check(await text(page, 'width') === '64', 'the picture chosen during the batch is loaded when it ends');
     const out = fs.mkdtempSync(path.join(workDir, 'batch-'));
     let status = 0;
     try {
@@ -411,6 +423,52 @@ async function chromiumOnly(page, browser) {
     const failed = await page.$$eval('#failed li', (items) => items.map((i) => i.textContent));
     check(failed.length === 1 && failed[0].startsWith('ramp.png: the output ramp') &&
       failed[0].includes('is also an output of ramp.bmp, an earlier picture of this call'), `the clash is named: "${failed[0]}"`);
+  }
+
+  // The ways out of a batch: pictures none of which may run are named and
+  // the page stays usable; a Cancel pressed while pictures load ends the
+  // batch.
+  {
+    await open(page);
+    const batchOf = (names, then = async () => {}) => changes(page, 'batches', async () => {
+      await (await page.$('#file')).uploadFile(...names.map((n) => path.join(pictures, n)));
+      await then();
+    });
+    const state = () => page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      idle: document.getElementById('cancel').hidden && !document.getElementById('start-over').disabled,
+      failed: [...document.querySelectorAll('#failed li')].map((i) => i.textContent),
+      all: document.getElementById('download-all') !== null,
+    }));
+    await batchOf(['wide.bmp', 'notes.png']);
+    const none = await state();
+    check(none.idle && none.failed.length === 2 && none.failed[0].startsWith('wide.bmp: may not run') &&
+      none.failed[1].startsWith('notes.png') && !none.status.startsWith('Picture'),
+    `a batch of which no picture may run ends usable: "${none.status}"; ${none.failed.join(' | ')}`);
+
+    await outputs(page, 'gif,png');
+    await batchOf(['wide.bmp', 'huge.bmp', 'notes.bmp', 'ramp.bmp'], async () => {
+      await page.waitForSelector('#cancel', { visible: true });
+      await page.click('#cancel');
+    });
+    const cancelled = await state();
+    check(cancelled.idle && cancelled.status.startsWith('Cancelled') && !cancelled.all,
+      `a Cancel pressed while the pictures load ends the batch: "${cancelled.status}"`);
+  }
+
+  // A bad file of the loaded picture's name loses nothing: Start over
+  // reloads the picture shown.
+  {
+    await open(page);
+    const picture = path.join(pictures, 'ramp.bmp');
+    await choose(page, picture);
+    await choose(page, path.join(pictures, 'bad', 'ramp.bmp'));
+    const said = await text(page, 'message');
+    check(said.startsWith('ramp.bmp: not a BMP'), `a bad ramp.bmp over the loaded one is refused: "${said}"`);
+    await changes(page, 'startOvers', () => page.click('#start-over'));
+    await outputs(page, 'gif');
+    await run(page);
+    sameFiles(await offered(page), rendered(picture, [], 1, 'gif'), 'then Start over and Run: run 1 of the picture shown');
   }
 
   // Every control is reached with Tab and has a label.
