@@ -54,14 +54,13 @@ struct RunKey {
     friend bool operator==(const RunKey&, const RunKey&) = default;
 };
 
-// A run in progress, made frame by frame, and what its whole-run outputs keep.
+// A run in progress, made frame by frame.
 struct Stepping {
     RunSettings settings;
     AnimationOptions animation;
     SheetSettings sheet;
     OutputSet chosen;
     std::string base;
-    std::vector<std::pair<const OutputKindRow*, std::unique_ptr<FrameOutputs>>> whole;
     std::unique_ptr<Run> run;
 };
 
@@ -266,9 +265,27 @@ void ShowCanvas(const Engine& engine)
     PageShowFrame(rgba.data(), engine.imageWidth, engine.imageHeight);
 }
 
-// The answer to the last step of a run: makes each whole-run output on its
-// own and bundles what was written.
-Json FinishedAnswer(Page& page, const RunReport& report)
+// What could not be made, in the page's words: a sheet too large for its
+// frames is named with the largest scale at which it fits.
+Json FailedInPageWords(const Page& page, const Stepping& s, int frames, const std::vector<OutputFailure>& failures)
+{
+    Json failed = Json::array();
+    for (const OutputFailure& failure : failures) {
+        const bool sheetTooLarge =
+            failure.kind == RowOf(OutputKind::Sheet).word &&
+            SheetTooLarge(frames, page.engine.imageWidth, page.engine.imageHeight, s.animation.scale, s.sheet);
+        failed.push_back(
+            {{"kind", failure.kind},
+             {"message", sheetTooLarge ? SheetDoesNotFit(frames, page.engine.imageWidth, page.engine.imageHeight,
+                                                         s.animation.scale, s.sheet)
+                                       : InPageWords(failure.error)}});
+    }
+    return failed;
+}
+
+// The answer to the last step of a run: bundles what was written, and says
+// what could not be made.
+Json FinishedAnswer(Page& page, const RunResult& result, const std::vector<WrittenFile>& written, const Json& failed)
 {
     const Stepping& s = *page.stepping;
     const RunSettings& settings = s.settings;
@@ -276,28 +293,6 @@ Json FinishedAnswer(Page& page, const RunReport& report)
     const SheetSettings& sheet = s.sheet;
     const OutputSet& chosen = s.chosen;
     const std::string& base = s.base;
-    Json failed = Json::array();
-    std::vector<WrittenFile> written = report.written;
-    for (auto& [row, files] : s.whole) {
-        try {
-            files->Finish();
-            written.insert(written.end(), files->Written().begin(), files->Written().end());
-        } catch (const std::bad_alloc&) {
-            failed.push_back({{"kind", row->word},
-                              {"message", std::string("The ") + row->caption +
-                                              " does not fit the page's memory; a smaller scale needs less."}});
-        } catch (const Exception& e) {
-            // Only the sheet's own size check says "does not fit"; any other
-            // fault (a write that failed) is told as it is.
-            const bool sheetTooLarge =
-                row->kind == OutputKind::Sheet &&
-                SheetTooLarge(report.result.frames, page.engine.imageWidth, page.engine.imageHeight, a.scale, s.sheet);
-            failed.push_back({{"kind", row->word},
-                              {"message", sheetTooLarge ? SheetDoesNotFit(report.result.frames, page.engine.imageWidth,
-                                                                          page.engine.imageHeight, a.scale, s.sheet)
-                                                        : InPageWords(e.what())}});
-        }
-    }
 
     // The series go out as one zip each; the whole-run files as they are.
     Json files = Json::array();
@@ -322,11 +317,8 @@ Json FinishedAnswer(Page& page, const RunReport& report)
     if (batch.on) {
         for (const WrittenFile& file : written)
             batch.written.push_back(file.path);
-        return Json{{"done", true},
-                    {"run", page.runs},
-                    {"steps", report.result.steps},
-                    {"frames", report.result.frames},
-                    {"failed", failed}};
+        return Json{
+            {"done", true}, {"run", page.runs}, {"steps", result.steps}, {"frames", result.frames}, {"failed", failed}};
     }
 
     // Everything the run made, as one zip.
@@ -383,18 +375,12 @@ Json FinishedAnswer(Page& page, const RunReport& report)
         command = text + " -f " + formats;
     }
     std::string noFrames;
-    if (report.result.frames == 0)
-        noFrames = "The run made no frames: every particle was gone after " + std::to_string(report.result.steps) +
-                   (report.result.steps == 1 ? " step" : " steps") +
+    if (result.frames == 0)
+        noFrames = "The run made no frames: every particle was gone after " + std::to_string(result.steps) +
+                   (result.steps == 1 ? " step" : " steps") +
                    ", before the first frame the sampling rate shows; a higher sampling rate shows more steps.";
-    return Json{{"done", true},
-                {"run", page.runs},
-                {"steps", report.result.steps},
-                {"frames", report.result.frames},
-                {"files", files},
-                {"all", all},
-                {"failed", failed},
-                {"command", command},
+    return Json{{"done", true},        {"run", page.runs}, {"steps", result.steps}, {"frames", result.frames},
+                {"files", files},      {"all", all},       {"failed", failed},      {"command", command},
                 {"noFrames", noFrames}};
 }
 
@@ -502,9 +488,8 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStart(const char* request)
         if (!chosen.Any())
             return Error("Choose at least one output to make.", "outputs");
 
-        // The series are written frame by frame by the run itself; each
-        // whole-run output keeps the frames for itself and is made after the
-        // last, on its own, so that one that cannot be made leaves the others.
+        // The run makes each output on its own: one that cannot be made
+        // leaves the others, and is named when the run finishes.
         s->base = FrameBaseFor(page.picture, OutputFolder);
         Batch& batch = TheBatch();
         if (batch.on) {
@@ -520,22 +505,16 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStart(const char* request)
         outputs.basePath = s->base;
         outputs.animation = a;
         outputs.sheet = sheet;
-        outputs.set = OutputSet{};
-        SheetSettings named = sheet;
-        named.tag = SettingOf(settings.effect).cliName;
-        named.title = PictureTitle(page.picture);
-        named.extension = PictureExtension(page.picture);
-        for (const OutputKindRow& row : OutputKinds) {
-            if (!chosen[row.kind])
-                continue;
-            if (row.series) {
-                outputs.set[row.kind] = true;
-                continue;
-            }
-            const OutputSet one{row.kind};
-            s->whole.emplace_back(&row, std::make_unique<FrameOutputs>(one, s->base, a, settings.order, named));
+        outputs.set = chosen;
+        try {
+            s->run = std::make_unique<Run>(page.engine, page.picture, settings, outputs);
+        } catch (const OutputsFailed& e) {
+            // Not one chosen output can be made from this run's frames.
+            std::string message;
+            for (const Json& failure : FailedInPageWords(page, *s, FramesOfRun(page.engine, settings), e.Failures()))
+                message += (message.empty() ? "" : " ") + failure.at("message").get<std::string>();
+            return Error(message + " Nothing was made.");
         }
-        s->run = std::make_unique<Run>(page.engine, page.picture, settings, outputs);
         if (batch.on)
             batch.bases.emplace(s->base, page.picture);
 
@@ -574,13 +553,18 @@ EMSCRIPTEN_KEEPALIVE const char* PonyaranRunStep()
         if (s.run->Next()) {
             ShowCanvas(page.engine);
             s.run->WriteFrame();
-            for (auto& [row, files] : s.whole)
-                files->WriteFrame(page.engine);
             return Answer(Json{{"frame", true}, {"frames", s.run->Frames()}, {"steps", s.run->Steps()}});
         }
         ShowCanvas(page.engine);
-        const RunReport report = s.run->Finish();
-        const Json answer = FinishedAnswer(page, report);
+        const RunResult result{s.run->Steps(), s.run->Frames()};
+        Json answer;
+        try {
+            const RunReport report = s.run->Finish();
+            answer = FinishedAnswer(page, result, report.written, Json::array());
+        } catch (const RunFailed& e) {
+            // The outputs that could be made are offered, the others named.
+            answer = FinishedAnswer(page, result, e.Written(), FailedInPageWords(page, s, result.frames, e.Failures()));
+        }
         page.stepping.reset();
         return Answer(answer);
     } catch (const std::bad_alloc&) {
