@@ -38,7 +38,6 @@
 #include <QSlider>
 #include <QTimer>
 
-#include <algorithm>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -388,10 +387,17 @@ void TForm1::ShowPicture()
 
 void TForm1::Run1Click()
 {
+    RunOutputs outputs;
+    outputs.basePath = frameBasePath;
+    for (const OutputKindRow& row : OutputKinds)
+        outputs.set[row.kind] = OutputItem(row.kind)->isChecked();
+    for (QAction* item : OutputScale->actions())
+        if (item->isChecked())
+            outputs.animation.scale = item->data().toInt();
     // A run that would write nothing is refused before the window turns black.
-    const QList<QAction*> items = Output1->actions();
-    if (std::none_of(items.begin(), items.end(), [](QAction* item) { return item->isChecked(); }))
+    if (!outputs.set.Any())
         throw Exception("Choose an output in the Output menu first: this run would write nothing.");
+
     SetBackground(centralWidget(), Qt::black);
     SetEnabled(false);
 
@@ -405,14 +411,6 @@ void TForm1::Run1Click()
     settings.param = TrackBar1->value();
     settings.samplingPosition = smp_r->value();
     settings.order = N3->isChecked() ? FrameOrder::Ascending : FrameOrder::Descending;
-
-    RunOutputs outputs;
-    outputs.basePath = frameBasePath;
-    for (const OutputKindRow& row : OutputKinds)
-        outputs.set[row.kind] = OutputItem(row.kind)->isChecked();
-    for (QAction* item : OutputScale->actions())
-        if (item->isChecked())
-            outputs.animation.scale = item->data().toInt();
 
     std::optional<Run> run;
     bool shownBack = false;

@@ -59,8 +59,9 @@ std::string Listed(const std::vector<std::string>& items)
     return text;
 }
 
-// "a … b, c … d": the first and last of each extension among `paths` (sorted).
-std::string SpansByExtension(const std::vector<std::string>& paths)
+// `paths` in groups of one extension each, in the order each extension
+// first comes, every group in the order of `paths`.
+std::vector<std::vector<std::string>> ByExtension(const std::vector<std::string>& paths)
 {
     std::vector<std::vector<std::string>> groups;
     for (const std::string& path : paths) {
@@ -73,8 +74,14 @@ std::string SpansByExtension(const std::vector<std::string>& paths)
         else
             found->push_back(path);
     }
+    return groups;
+}
+
+// "a … b, c … d": the first and last of each extension among `paths` (sorted).
+std::string SpansByExtension(const std::vector<std::string>& paths)
+{
     std::string text;
-    for (const std::vector<std::string>& g : groups)
+    for (const std::vector<std::string>& g : ByExtension(paths))
         text += (text.empty() ? "" : ", ") + (g.size() == 1 ? g.front() : g.front() + " … " + g.back());
     return text;
 }
@@ -105,22 +112,11 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
     }
     // The frame series, one per extension, each numbered without gaps in the
     // order it was written; then the files of the whole run.
-    std::vector<std::vector<std::string>> series;
+    std::vector<std::string> frames;
     std::vector<std::string> stays;
-    for (const std::string& name : written) {
-        if (std::find(whole.begin(), whole.end(), name) != whole.end()) {
-            stays.push_back(name);
-            continue;
-        }
-        const auto sameKind = [&](const std::vector<std::string>& s) {
-            return FileExtensionOf(s.front()) == FileExtensionOf(name);
-        };
-        const auto found = std::find_if(series.begin(), series.end(), sameKind);
-        if (found == series.end())
-            series.push_back({name});
-        else
-            found->push_back(name);
-    }
+    for (const std::string& name : written)
+        (std::find(whole.begin(), whole.end(), name) != whole.end() ? stays : frames).push_back(name);
+    const std::vector<std::vector<std::string>> series = ByExtension(frames);
     std::vector<std::string> parts;
     parts.reserve(series.size() + stays.size());
     for (const std::vector<std::string>& s : series)

@@ -184,6 +184,21 @@ protected:
             format);
     }
 
+    // Every file of `kept` still holds its bytes, and the folder holds
+    // exactly those files and the `listed` ones.
+    void ExpectKeptAndOnlyListed(const std::map<std::string, std::string>& kept, std::set<std::string> listed) const
+    {
+        for (const auto& [path, bytes] : kept) {
+            EXPECT_EQ(ReadText(path), bytes) << path;
+            listed.insert(path);
+        }
+        std::set<std::string> onDisk;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (entry.is_regular_file())
+                onDisk.insert(entry.path().string());
+        EXPECT_EQ(onDisk, listed);
+    }
+
     // The frame files of base `base` in the folder, sorted by name.
     std::vector<fs::path> Frames(const std::string& base = "face") const
     {
@@ -1671,15 +1686,7 @@ TEST_P(OneCall, refuses_a_picture_whose_files_meet_a_picture_or_an_earlier_pictu
         EXPECT_NE(refusals[i].find(expected), std::string::npos) << refusals[i];
         EXPECT_NE(o.err.find(expected), std::string::npos) << o.err;
     }
-    for (const auto& [path, bytes] : pictures) {
-        EXPECT_EQ(ReadText(path), bytes) << path;
-        listed.insert(path);
-    }
-    std::set<std::string> onDisk;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            onDisk.insert(entry.path().string());
-    EXPECT_EQ(onDisk, listed);
+    ExpectKeptAndOnlyListed(pictures, std::move(listed));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1832,15 +1839,7 @@ TEST_P(SameFileByAnotherPath, is_the_same_picture)
     if (*c.refusal) {
         EXPECT_NE(refusals.front().find(InDir(c.refusal)), std::string::npos) << refusals.front();
     }
-    for (const auto& [path, bytes] : kept) {
-        EXPECT_EQ(ReadText(path), bytes) << path;
-        listed.insert(path);
-    }
-    std::set<std::string> onDisk;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            onDisk.insert(entry.path().string());
-    EXPECT_EQ(onDisk, listed);
+    ExpectKeptAndOnlyListed(kept, std::move(listed));
 }
 
 INSTANTIATE_TEST_SUITE_P(
