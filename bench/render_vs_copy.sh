@@ -19,7 +19,8 @@
 # - Fixed costs, about 1.2 ms more than the floor's: a C program that only
 #   loads libpng, libwebp, libwebpmux, zlib and libm costs 0.35-0.45 ms more
 #   than one that loads none (the same renderer with those libraries linked
-#   in measured 0.3-0.45 ms less); the program's own start (a larger binary,
+#   in starts 0.4 ms sooner: --version 1.52 -> 1.10 ms, least of 300); the
+#   program's own start (a larger binary,
 #   its relocations, the options parser) about 0.5 ms; the picture, the
 #   checks of names and the folder under 0.2 ms.
 # - Page faults: a first write to a fresh page costs about 3 us here (a C
@@ -32,7 +33,8 @@
 # - The work: the steps about an eighth of the processor time
 #   (StepWeatherRight 12 %, AnyParticleReady 2 %; most of a step's time is
 #   the first touch of each 56-byte slot, which the frames' writing has pushed
-#   out of the cache: the same steps cost 1.7 times less without it), drawing
+#   out of the cache: a slot's step costs about 1.7 times what it costs in
+#   bench_effects, which writes no file), drawing
 #   about 6 % (DrawParticles, FillRect), BMP packing about 3.5 %. A new frame
 #   costs 5 calls (lstat, open O_TMPFILE, write, linkat, close), which cost
 #   the kernel what the floor's 4 cost it.
