@@ -20,9 +20,9 @@
 #   loads libpng, libwebp, libwebpmux, zlib and libm costs 0.35-0.45 ms more
 #   than one that loads none (the same renderer with those libraries linked
 #   in starts 0.4 ms sooner: --version 1.52 -> 1.10 ms, least of 300); the
-#   program's own start (a larger binary,
-#   its relocations, the options parser) about 0.5 ms; the picture, the
-#   checks of names and the folder under 0.2 ms.
+#   program's own start (a larger binary, its relocations, the options
+#   parser) about 0.5 ms; the picture, the checks of names and the folder
+#   under 0.2 ms.
 # - Page faults: a first write to a fresh page costs about 3 us here (a C
 #   program touching 231 pages: +0.6-0.85 ms). The engine, its bitmaps and
 #   the file and frame buffers were 170 such faults; a single picture's
