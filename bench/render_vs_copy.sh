@@ -7,25 +7,43 @@
 # (8-bit) one; and the 8-bit one's 24-bit twin, the same colours in another
 # format, so that the palette's own cost shows as the ratio of their
 # processor times. Then a batch: sprites rendered one after another, per
-# second, and one render with --sync. Best of several rounds each. The work
-# folder is made inside the build folder, so it lies on the file system
-# frames are normally written to.
+# second, and one render with --sync. The render and the floor take turns,
+# round by round; the least times are printed, and the ratio of the median
+# processor times beside that of the least. The work folder is made inside
+# the build folder, so it lies on the file system frames are normally
+# written to.
 #
-# Where the 24-bit weather-right render's time goes (perf record over 40 runs,
-# perf stat, strace -c, LD_DEBUG=statistics; 9.4 ms of processor time against
-# the floor's 4.4 ms): the kernel's share is about 4.7 ms, near the floor's own
-# writing; the dynamic loader takes under 0.1 ms (about 200 000 cycles, 492
-# symbol relocations); a new frame costs 5 calls (lstat, open O_TMPFILE,
-# write, linkat, close) against the floor's 4; page faults are 310 against 85,
-# a few tenths of a millisecond. The rest is the work itself: the steps about
-# a fifth of the processor time (StepWeatherRight 15 %, AnyParticleReady 3 %),
-# drawing about a tenth (DrawParticles, FillRect), BMP packing about 6 %. The
-# 4096-particle picture fills the whole pool, so zeroing less of the engine
-# saves nothing here; dropping the lstat before a new frame would save one
-# call of about a microsecond a frame. Tried and not kept: scanning the pool
-# for a ready particle from both ends (40 interleaved runs: no change beyond
-# the noise in any effect). A ratio nearer 1.5 asks for cheaper steps, not
-# for less start-up.
+# Where the 24-bit weather-right render's time goes (perf record over 200
+# runs, perf stat, strace -T; about 7.2 ms of processor time against the
+# floor's 3.7 ms, on a virtual machine):
+# - Fixed costs, about 1.2 ms more than the floor's: a C program that only
+#   loads libpng, libwebp, libwebpmux, zlib and libm costs 0.35-0.45 ms more
+#   than one that loads none (the same renderer with those libraries linked
+#   in starts 0.4 ms sooner: --version 1.52 -> 1.10 ms, least of 300); the
+#   program's own start (a larger binary, its relocations, the options
+#   parser) about 0.5 ms; the picture, the checks of names and the folder
+#   under 0.2 ms.
+# - Page faults: a first write to a fresh page costs about 3 us here (a C
+#   program touching 231 pages: +0.6-0.85 ms). The engine, its bitmaps and
+#   the file and frame buffers were 170 such faults; a single picture's
+#   render now puts them on one huge page (311 -> 144 faults; zeroing the
+#   huge page costs about 0.15 ms of what it saves).
+# - The lock file: cutting it to nothing before writing its record made ext4
+#   flush it when it was closed, 0.5-0.7 ms in one close; it is no longer cut.
+# - The work: the steps about an eighth of the processor time
+#   (StepWeatherRight 12 %, AnyParticleReady 2 %; most of a step's time is
+#   the first touch of each 56-byte slot, which the frames' writing has pushed
+#   out of the cache: a slot's step costs about 1.7 times what it costs in
+#   bench_effects, which writes no file), drawing
+#   about 6 % (DrawParticles, FillRect), BMP packing about 3.5 %. A new frame
+#   costs 5 calls (lstat, open O_TMPFILE, write, linkat, close), which cost
+#   the kernel what the floor's 4 cost it.
+# Tried and not kept: finding "any particle alive or ready" while stepping
+# (the step pass got slower by as much as the scans it saved), keeping the
+# random stream's indices in registers through a pass, prefetching slots
+# ahead, starting the search for a ready particle where the last was found
+# (the search's cost is in the steps where none is ready), and scanning from
+# both ends: none beyond the noise.
 #
 # usage: bench/render_vs_copy.sh [BUILD_DIR] [ROUNDS]   (default: build 5)
 set -euo pipefail
@@ -44,7 +62,7 @@ python3 "$here/make_sprite.py" "$work/twin24.bmp" 192 192 4096 --twin
 python3 "$here/make_sprite.py" "$work/small.bmp" 32 32 256
 
 python3 - "$render" "$work" "$rounds" <<'PY'
-import glob, os, resource, subprocess, sys, time
+import glob, os, resource, statistics, subprocess, sys, time
 
 render, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 floor = os.path.join(work, "write_floor")
@@ -76,29 +94,50 @@ os.mkdir(copies)
 print(f"192x192 pictures, 4096 foreground pixels; best of {rounds} rounds")
 print("render: wall and CPU time of the whole program (start, load, run, write);")
 print("floor: the same number of files of the frames' size written by write_floor.c (temp file, rename, no sync)")
-print("ratio: render against floor, wall time and CPU time (on a busy machine the CPU ratio is the steadier)")
+print("ratio: render against floor, wall time and CPU time (on a busy machine the CPU ratio is the steadier),")
+print("of the least times, and of the median CPU times; the two take turns round by round")
 print(f"{'picture':7} {'effect':14} {'frames':>6} {'bytes':>6} {'render ms':>9} {'cpu ms':>7} {'floor ms':>8} {'cpu ms':>7} "
-      f"{'ratio':>6} {'cpu ratio':>9}")
+      f"{'ratio':>6} {'cpu ratio':>9} {'median':>7}")
 cpu = {}
 cpu_ratios = {}
+median_ratios = {}
 for picture in ["rgb24", "pal8", "twin24"]:
     source = os.path.join(work, picture + ".bmp")
     for effect in ["weather-right", "weather-left", "antlion", "burst"]:
-        wall, used = best(lambda: [render, source, "-q", "-e", effect], lambda: clear(picture + "_*.bmp"))
+        render_argv = [render, source, "-q", "-e", effect]
+        clear(picture + "_*.bmp")
+        subprocess.run(render_argv, check=True)
         frames = sorted(glob.glob(os.path.join(work, picture + "_*.bmp")))
         size = os.path.getsize(frames[0])
         names = [os.path.basename(f) for f in frames]
-        t_floor, floor_cpu = best(lambda: [floor, frames[0], copies] + names, lambda: [os.remove(f) for f in glob.glob(copies + "/*")])
+        floor_argv = [floor, frames[0], copies] + names
+        # The render and the floor take turns, round by round, so that both
+        # meet the machine as it is at that moment.
+        ours, theirs = [], []
+        for _ in range(rounds):
+            clear(picture + "_*.bmp")
+            ours.append(timed(render_argv))
+            for f in glob.glob(copies + "/*"):
+                os.remove(f)
+            theirs.append(timed(floor_argv))
+        wall, used = min(w for w, _ in ours), min(c for _, c in ours)
+        t_floor, floor_cpu = min(w for w, _ in theirs), min(c for _, c in theirs)
+        median = statistics.median(c for _, c in ours) / max(statistics.median(c for _, c in theirs), 1e-4)
         cpu[(picture, effect)] = used
         cpu_ratios.setdefault(picture, []).append(used / max(floor_cpu, 1e-4))
+        median_ratios.setdefault(picture, []).append(median)
         print(f"{picture:7} {effect:14} {len(frames):6} {size:6} {wall * 1e3:9.1f} {used * 1e3:7.1f} "
-              f"{t_floor * 1e3:8.1f} {floor_cpu * 1e3:7.1f} {wall / t_floor:6.2f} {used / max(floor_cpu, 1e-4):9.2f}")
+              f"{t_floor * 1e3:8.1f} {floor_cpu * 1e3:7.1f} {wall / t_floor:6.2f} {used / max(floor_cpu, 1e-4):9.2f} "
+              f"{median:7.2f}")
 
 print()
-print("CPU ratio against the floor by bit depth (mean over the effects, lowest .. highest):")
+print("CPU ratio against the floor by bit depth (mean over the effects, lowest .. highest), of the least")
+print("processor times and of the medians:")
 for picture, depth in [("rgb24", "24-bit"), ("pal8", "8-bit palette"), ("twin24", "24-bit twin")]:
     r = cpu_ratios[picture]
-    print(f"  {depth:14} {sum(r) / len(r):5.2f}  ({min(r):.2f} .. {max(r):.2f})")
+    m = median_ratios[picture]
+    print(f"  {depth:14} {sum(r) / len(r):5.2f}  ({min(r):.2f} .. {max(r):.2f})   median {sum(m) / len(m):5.2f}"
+          f"  ({min(m):.2f} .. {max(m):.2f})")
 
 print()
 print("palettised against its 24-bit twin, CPU time:")

@@ -3,6 +3,7 @@
 // window writes in its first run after start-up, through the same run loop.
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
+#include "platform/HugePages.h"
 #include "platform/PrintableText.h"
 
 #include <unistd.h>
@@ -122,6 +123,9 @@ int main(int argc, char** argv)
             report(0, Refused(line.pictures.front(), plan.refusals.front()));
             return out.Status(status);
         }
+        // One picture, rendered here in the main thread: its large blocks on
+        // a huge page (a batch's workers allocate from heaps of their own).
+        StartHeapOnHugePage();
         FrameProgress frames;
         if (progress)
             frames = [](int frame, const std::string& name) {

@@ -29,7 +29,7 @@ RgbaImage RenderTransparentFrame(const Engine& engine)
     frame.width = imageWidth;
     frame.height = imageHeight;
     frame.pixels.assign(static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(imageHeight), Rgba{});
-    for (const Particle& p : engine.ParticlePool) {
+    for (const Particle& p : SlotsInUse(engine)) {
         if (p.active == 0 || p.drawKind != 1)
             continue;
         const std::int32_t x = IntPart(p.x);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 // Everything that lives as long as the program: the loaded picture, the
 // particle pool with its cursor, and the random stream. The window owns one
@@ -31,6 +32,13 @@ struct Engine {
     // off; the slots a run gets, and with them the order in which its
     // particles draw random bytes, depend on it.
     std::int32_t poolCursor = 0;
+    // Every slot in use lies in [poolInUseFrom, poolInUseTo): the span of the
+    // slots claimed since the pool was last cleared. The passes over the pool
+    // visit only these, in slot order, so a small picture's steps go through
+    // its own particles and not through all 4096 slots. Until the first clear
+    // it is the whole pool, so that particles put into the pool by hand count.
+    std::int32_t poolInUseFrom = 0;
+    std::int32_t poolInUseTo = PoolSize;
 
     // The one random stream, at its start.
     RandomState random = RandomStreamStart();
@@ -42,4 +50,19 @@ struct Engine {
 inline std::uint8_t RandomByte(Engine& engine)
 {
     return RandomByte(engine.random);
+}
+
+// The slots that a pass over the pool visits: every slot in use, in slot order.
+inline std::span<Particle> SlotsInUse(Engine& engine)
+{
+    return std::span<Particle>(engine.ParticlePool)
+        .subspan(static_cast<std::size_t>(engine.poolInUseFrom),
+                 static_cast<std::size_t>(engine.poolInUseTo - engine.poolInUseFrom));
+}
+
+inline std::span<const Particle> SlotsInUse(const Engine& engine)
+{
+    return std::span<const Particle>(engine.ParticlePool)
+        .subspan(static_cast<std::size_t>(engine.poolInUseFrom),
+                 static_cast<std::size_t>(engine.poolInUseTo - engine.poolInUseFrom));
 }

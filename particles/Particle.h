@@ -30,10 +30,12 @@ struct Particle {
     MoveRule move;          // none in a free slot
 };
 
-// Frees every slot; poolCursor keeps its value.
+// Frees every slot and empties the span of slots in use; poolCursor keeps
+// its value.
 void ClearParticles(Engine& engine);
-// Claims the first free slot from poolCursor on, circularly; nullptr when all
-// 4096 are in use (the cursor is then where it was).
+// Claims the first free slot from poolCursor on, circularly, and widens the
+// span of slots in use to it; nullptr when all 4096 are in use (the cursor is
+// then where it was).
 Particle* AllocParticle(Engine& engine);
 bool AnyParticleAlive(const Engine& engine);
 // True when some live particle has finished waiting.

@@ -4,6 +4,8 @@
 #include "particles/Fixed.h"
 #include "particles/Random.h"
 
+#include <algorithm>
+
 namespace {
 
 void AdvanceCursor(std::int32_t& poolCursor)
@@ -18,6 +20,8 @@ void AdvanceCursor(std::int32_t& poolCursor)
 void ClearParticles(Engine& engine)
 {
     engine.ParticlePool.fill(Particle{});
+    engine.poolInUseFrom = 0;
+    engine.poolInUseTo = 0;
 }
 
 Particle* AllocParticle(Engine& engine)
@@ -27,6 +31,14 @@ Particle* AllocParticle(Engine& engine)
         AdvanceCursor(engine.poolCursor);
         if (s.active == 0) {
             s.active = 1;
+            const auto slot = static_cast<std::int32_t>(&s - engine.ParticlePool.data());
+            if (engine.poolInUseFrom == engine.poolInUseTo) {
+                engine.poolInUseFrom = slot;
+                engine.poolInUseTo = slot + 1;
+            } else {
+                engine.poolInUseFrom = std::min(engine.poolInUseFrom, slot);
+                engine.poolInUseTo = std::max(engine.poolInUseTo, slot + 1);
+            }
             return &s;
         }
     }
@@ -35,7 +47,7 @@ Particle* AllocParticle(Engine& engine)
 
 bool AnyParticleAlive(const Engine& engine)
 {
-    for (const Particle& p : engine.ParticlePool)
+    for (const Particle& p : SlotsInUse(engine))
         if (p.active == 1)
             return true;
     return false;
@@ -43,7 +55,7 @@ bool AnyParticleAlive(const Engine& engine)
 
 bool AnyParticleReady(const Engine& engine)
 {
-    for (const Particle& p : engine.ParticlePool)
+    for (const Particle& p : SlotsInUse(engine))
         if (p.delay == 0 && p.active == 1)
             return true;
     return false;
@@ -51,7 +63,7 @@ bool AnyParticleReady(const Engine& engine)
 
 void StepParticles(Engine& engine)
 {
-    for (Particle& p : engine.ParticlePool)
+    for (Particle& p : SlotsInUse(engine))
         if (p.move != nullptr)
             p.move(p, engine);
 }
@@ -59,7 +71,7 @@ void StepParticles(Engine& engine)
 void DrawParticles(Engine& engine)
 {
     engine.workBitmap.Canvas().PixelsEach([&engine](auto put) {
-        for (const Particle& p : engine.ParticlePool)
+        for (const Particle& p : SlotsInUse(engine))
             if (p.active != 0 && p.drawKind == 1)
                 put(IntPart(p.x), IntPart(p.y), p.color);
     });

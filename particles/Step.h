@@ -10,7 +10,7 @@
 template <MoveRule Rule>
 void StepParticlesWith(Engine& engine)
 {
-    for (Particle& p : engine.ParticlePool) {
+    for (Particle& p : SlotsInUse(engine)) {
         if (p.move == Rule)
             Rule(p, engine);
         else if (p.move != nullptr)

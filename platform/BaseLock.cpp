@@ -54,11 +54,18 @@ std::string HolderIn(int fd)
 }
 
 // Writes this process's record over the file's bytes; false when it cannot.
+// The file is cut to the record only when it was longer. It is never cut to
+// nothing first: ext4 writes a file cut to nothing out to the disk when it is
+// closed (its guard for files replaced by truncating them), which made the
+// lock cost a render more processor time than writing a dozen frames.
 bool WriteRecord(int fd)
 {
     const std::string record = std::to_string(::getpid()) + " " + ProgramName() + "\n";
-    return ::ftruncate(fd, 0) == 0 &&
-           ::pwrite(fd, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size());
+    const auto size = static_cast<off_t>(record.size());
+    if (::pwrite(fd, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size()))
+        return false;
+    struct stat written {};
+    return ::fstat(fd, &written) == 0 && (written.st_size <= size || ::ftruncate(fd, size) == 0);
 }
 
 #endif
@@ -134,7 +141,7 @@ BaseLock::BaseLock(const std::string& basePath, const Busy& busy) : path_(FileOf
         fd_ = fd;
         // Another user's lock file is theirs to remove.
         owned_ = !readOnly && (made || !HolderIn(fd).empty());
-        if (owned_)
+        if (owned_ && !made)
             WriteRecord(fd);
         return;
     }

@@ -38,37 +38,50 @@ class EffectStep
     , public ::testing::WithParamInterface<StepCase> {};
 
 // The effect's own step loop, which calls its rule directly, takes exactly
-// the steps that StepParticles takes through each slot's rule: the same
-// particles, the same random draws, also for slots that hold another rule.
+// the steps that StepParticles takes through each slot's rule over the whole
+// pool: the same particles, the same random draws, also for slots that hold
+// another rule. The run's particles are claimed from a cleared pool as a run
+// claims them, from the cursor on, so that the effect's loop visits only the
+// slots in use (wrapping round the pool's end in the last case); the twin
+// is given the pool alone and visits every slot.
 TEST_P(EffectStep, equals_the_generic_step_to_the_last_particle)
 {
     Picture(40, 30);
     for (int y = 0; y < 30; ++y)
         for (int x = (y * 7) % 5; x < 40; x += 3)
             Ink_(x, y, 0x00102030u * static_cast<TColor>(1 + (x + y) % 7));
-    GetParam().emit(engine, 2);
-    for (int slot : {3, 50, 200})
-        if (engine.ParticlePool[static_cast<std::size_t>(slot)].active != 0)
-            engine.ParticlePool[static_cast<std::size_t>(slot)].move = GetParam().foreign;
+    for (const std::int32_t cursor : {0, 1500, PoolSize - 100}) {
+        SCOPED_TRACE("claims from slot " + std::to_string(cursor));
+        ClearParticles(engine);
+        engine.poolCursor = cursor;
+        engine.random = RandomStreamStart();
+        GetParam().emit(engine, 2);
+        for (const std::int32_t offset : {3, 50, 200}) {
+            Particle& p = engine.ParticlePool[static_cast<std::size_t>((cursor + offset) % PoolSize)];
+            if (p.active != 0)
+                p.move = GetParam().foreign;
+        }
 
-    auto twin = std::make_unique<Engine>();
-    twin->workBitmap.Assign(engine.workBitmap);
-    twin->imageWidth = engine.imageWidth;
-    twin->imageHeight = engine.imageHeight;
-    twin->bgColor = engine.bgColor;
-    twin->ParticlePool = engine.ParticlePool;
-    twin->poolCursor = engine.poolCursor;
-    twin->random = engine.random;
+        auto twin = std::make_unique<Engine>();
+        twin->workBitmap.Assign(engine.workBitmap);
+        twin->imageWidth = engine.imageWidth;
+        twin->imageHeight = engine.imageHeight;
+        twin->bgColor = engine.bgColor;
+        twin->ParticlePool = engine.ParticlePool;
+        twin->poolCursor = engine.poolCursor;
+        twin->random = engine.random;
 
-    int steps = 0;
-    for (; steps < 300 && AnyParticleAlive(engine); ++steps) {
-        GetParam().step(engine);
-        StepParticles(*twin);
-        ASSERT_TRUE(SamePools(engine, *twin)) << "after step " << steps + 1;
-        ASSERT_EQ(std::memcmp(&engine.random, &twin->random, sizeof engine.random), 0) << "after step " << steps + 1;
+        int steps = 0;
+        for (; steps < 300 && AnyParticleAlive(engine); ++steps) {
+            GetParam().step(engine);
+            StepParticles(*twin);
+            ASSERT_TRUE(SamePools(engine, *twin)) << "after step " << steps + 1;
+            ASSERT_EQ(std::memcmp(&engine.random, &twin->random, sizeof engine.random), 0)
+                << "after step " << steps + 1;
+        }
+        EXPECT_GT(steps, 5);
+        EXPECT_FALSE(AnyParticleAlive(*twin));
     }
-    EXPECT_GT(steps, 5);
-    EXPECT_FALSE(AnyParticleAlive(*twin));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, EffectStep,

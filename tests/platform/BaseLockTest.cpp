@@ -70,6 +70,7 @@ TEST_P(LockFile, names_its_holder_and_goes_on_release_unless_it_is_a_users_file)
 INSTANTIATE_TEST_SUITE_P(Cases, LockFile,
                          ::testing::Values(LockFileCase{"none_before", std::nullopt, true},
                                            LockFileCase{"left_by_a_killed_run", "4194303 ponyaran-render\n", true},
+                                           LockFileCase{"a_shorter_record_left_by_a_killed_run", "7 ponyaran\n", true},
                                            LockFileCase{"a_users_notes", "my notes\n", false},
                                            LockFileCase{"a_users_empty_file", "", false},
                                            LockFileCase{"a_record_without_its_newline", "12 ponyaran", false}),
