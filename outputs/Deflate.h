@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A zlib stream (a deflate stream in zlib's wrapper) built piece by piece by
+// a caller that knows where its bytes repeat: `Pack` finds the matches inside
+// a piece the way zlib's strongest level does, `Run` appends a run of one
+// byte value without looking at it. The enlarged PNG frames are written
+// with it: each distinct row is packed, and the rows that repeat it (all
+// zeros once filtered) are runs, which cost next to nothing to make however
+// long they are. Every piece goes into the same Huffman-coded blocks, so a
+// run costs the few bits of its matches only.
+class DeflateStream {
+public:
+    DeflateStream();
+
+    // Appends `size` bytes as literals and matches among themselves only
+    // (never to earlier pieces, which may lie beyond the window).
+    void Pack(const std::uint8_t* data, std::size_t size);
+    // Appends `count` bytes of `value`, as matches one byte back after the
+    // first (which the byte before may be already).
+    void Run(std::uint8_t value, std::size_t count);
+    // Appends `times` rows of `first` and `zeros` zero bytes (filtered rows
+    // that repeat the row above): the zeros as matches one byte back, each
+    // `first` inside a match with the row above.
+    void Rows(std::uint8_t first, std::size_t zeros, std::size_t times);
+    // The whole stream: the last block, and the Adler-32 of every byte.
+    std::vector<std::uint8_t> Finish();
+
+    // A literal, or a match of `length` (3-258) bytes `distance` (1-32768)
+    // back: what the blocks code.
+    struct Symbol {
+        std::uint16_t length;  // the literal's byte when `distance` is 0
+        std::uint16_t distance;
+    };
+
+private:
+    void Literal(std::uint8_t value);
+    void Match(std::size_t length, std::size_t distance);
+    void Adler(const std::uint8_t* data, std::size_t size);
+    void AdlerOfRun(std::uint8_t value, std::size_t count);
+    // Writes the symbols gathered so far as one block, when there are enough
+    // of them for a block of their own (or always, `last`).
+    void EndBlock(bool last);
+    void Bits(std::uint32_t value, int count);
+
+    std::vector<Symbol> symbols_;
+    std::vector<std::uint8_t> bytes_;
+    std::uint64_t bitBuffer_ = 0;
+    int bitCount_ = 0;
+    std::uint32_t adlerA_ = 1;
+    std::uint32_t adlerB_ = 0;
+    bool anyByte_ = false;
+    std::uint8_t lastByte_ = 0;
+    // The matcher's hash chains: head_ by the hash of three bytes, prev_ by
+    // position, both holding positions counted over every packed byte, so
+    // that an entry from an earlier piece is told apart without clearing.
+    std::vector<std::int64_t> head_;
+    std::vector<std::int64_t> prev_;
+    std::int64_t packed_ = 0;
+};
