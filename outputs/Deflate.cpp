@@ -13,11 +13,12 @@ constexpr std::int64_t Window = 32768;
 // The search for a match follows at most MaxChain earlier places with the
 // same three bytes (a quarter of them once a match of GoodLength is in
 // hand), and ends at a match of NiceLength. zlib's strongest level follows
-// 4096; on enlarged pixel art the matches a long chain finds far back cost
-// more bits than the short ones near by that they replace, and the search
-// costs time for every byte: measured on the benchmark's enlarged frames,
-// 16 packs them about 1 % smaller than 4096 does, in a third of the time.
-constexpr int MaxChain = 16;
+// 4096; on enlarged pixel art the longer matches a long chain finds further
+// back cost more bits than the short ones near by that they replace, and
+// the search costs time for every byte. Measured on the benchmark's frames
+// enlarged 8 and 16 times, 4 packs them smallest, 1-2 % under 4096, at a
+// fraction of its time.
+constexpr int MaxChain = 4;
 constexpr std::size_t GoodLength = 32;
 constexpr std::size_t NiceLength = 258;
 // A three-byte match further back than this costs more than three literals.
@@ -211,7 +212,7 @@ constexpr int RepeatBits(int symbol)
 
 }  // namespace
 
-DeflateStream::DeflateStream() : head_(std::size_t{1} << HashBits, -1)
+DeflateStream::DeflateStream() : head_(std::size_t{1} << HashBits, -1), prev_(static_cast<std::size_t>(Window), -1)
 {
     // zlib's header: deflate with a 32 KiB window, the strongest level.
     bytes_ = {0x78, 0xDA};
@@ -245,36 +246,79 @@ void DeflateStream::Adler(const std::uint8_t* data, std::size_t size)
     adlerB_ = static_cast<std::uint32_t>(adler >> 16);
 }
 
+void DeflateStream::Keep(std::size_t count, std::uint8_t first, std::size_t row)
+{
+    // Only the last window of the bytes can be reached; none when the piece
+    // fills the window, for a match only starts where a piece was packed.
+    total_ += static_cast<std::int64_t>(count);
+    if (count >= static_cast<std::size_t>(Window)) {
+        window_.clear();
+        windowStart_ = total_;
+        return;
+    }
+    Slide(count);
+    const std::size_t at = window_.size();
+    window_.resize(at + count, 0);
+    for (std::size_t i = 0; i < count; i += row)
+        window_[at + i] = first;
+}
+
+void DeflateStream::Slide(std::size_t count)
+{
+    const std::size_t most = 2 * static_cast<std::size_t>(Window);
+    if (window_.size() + count <= most)
+        return;
+    const std::size_t drop = window_.size() + count - most;
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(drop));
+    windowStart_ += static_cast<std::int64_t>(drop);
+}
+
 void DeflateStream::Pack(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return;
-    for (std::size_t done = 0; done < size; done += 1U << 30)
-        Adler(data + done, std::min<std::size_t>(size - done, 1U << 30));
-    const std::int64_t base = packed_;
-    prev_.resize(size);
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t part = std::min(size - done, static_cast<std::size_t>(Window));
+        Adler(data + done, part);
+        Slide(part);
+        window_.insert(window_.end(), data + done, data + done + part);
+        total_ += static_cast<std::int64_t>(part);
+        PackEnd(part);
+        done += part;
+    }
+    if (size > 0) {
+        anyByte_ = true;
+        lastByte_ = data[size - 1];
+    }
+    EndBlock(false);
+}
+
+void DeflateStream::PackEnd(std::size_t size)
+{
+    const std::uint8_t* const w = window_.data();
+    const std::size_t end = window_.size();
+    const auto global = [&](std::size_t at) { return windowStart_ + static_cast<std::int64_t>(at); };
     const auto insert = [&](std::size_t pos) {
         const std::size_t hash =
-            ((std::size_t{data[pos]} << 10) ^ (std::size_t{data[pos + 1]} << 5) ^ data[pos + 2]) & (head_.size() - 1);
+            ((std::size_t{w[pos]} << 10) ^ (std::size_t{w[pos + 1]} << 5) ^ w[pos + 2]) & (head_.size() - 1);
         const std::int64_t before = head_[hash];
-        prev_[pos] = before;
-        head_[hash] = base + static_cast<std::int64_t>(pos);
+        const std::int64_t here = global(pos);
+        prev_[static_cast<std::size_t>(here) & (prev_.size() - 1)] = before;
+        head_[hash] = here;
         return before;
     };
     // The longest match at `pos` longer than `shorter`, found along the chain
     // from `candidate`, or nothing (MinMatch - 1).
     const auto longest = [&](std::size_t pos, std::int64_t candidate, std::size_t shorter, std::size_t& start) {
-        const std::size_t most = std::min(MaxMatch, size - pos);
+        const std::size_t most = std::min(MaxMatch, end - pos);
         const std::size_t nice = std::min(NiceLength, most);
         int chain = shorter >= GoodLength ? MaxChain / 4 : MaxChain;
         std::size_t best = std::max(shorter, MinMatch - 1);
         std::size_t found = MinMatch - 1;
-        const std::int64_t here = base + static_cast<std::int64_t>(pos);
-        for (; candidate >= base && here - candidate <= Window && chain > 0 && best < most; --chain) {
-            const auto from = static_cast<std::size_t>(candidate - base);
-            if (data[from + best] == data[pos + best] && data[from] == data[pos] && data[from + 1] == data[pos + 1]) {
+        const std::int64_t here = global(pos);
+        for (; candidate >= windowStart_ && here - candidate <= Window && chain > 0 && best < most; --chain) {
+            const auto from = static_cast<std::size_t>(candidate - windowStart_);
+            if (w[from + best] == w[pos + best] && w[from] == w[pos] && w[from + 1] == w[pos + 1]) {
                 std::size_t length = 2;
-                while (length < most && data[from + length] == data[pos + length])
+                while (length < most && w[from + length] == w[pos + length])
                     ++length;
                 if (length > best) {
                     best = length;
@@ -284,7 +328,7 @@ void DeflateStream::Pack(const std::uint8_t* data, std::size_t size)
                         break;
                 }
             }
-            candidate = prev_[from];
+            candidate = prev_[static_cast<std::size_t>(candidate) & (prev_.size() - 1)];
         }
         return found;
     };
@@ -294,27 +338,27 @@ void DeflateStream::Pack(const std::uint8_t* data, std::size_t size)
     std::size_t matchLength = MinMatch - 1;
     std::size_t matchStart = 0;
     bool pending = false;
-    for (std::size_t pos = 0; pos < size;) {
-        const std::int64_t candidate = pos + MinMatch <= size ? insert(pos) : -1;
+    for (std::size_t pos = end - size; pos < end;) {
+        const std::int64_t candidate = pos + MinMatch <= end ? insert(pos) : -1;
         const std::size_t prevLength = matchLength;
         const std::size_t prevStart = matchStart;
         matchLength = MinMatch - 1;
-        if (candidate >= base && prevLength < MaxMatch) {
+        if (candidate >= windowStart_ && prevLength < MaxMatch) {
             matchLength = longest(pos, candidate, prevLength, matchStart);
             if (matchLength == MinMatch && pos - matchStart > TooFar)
                 matchLength = MinMatch - 1;
         }
         if (prevLength >= MinMatch && matchLength <= prevLength) {
             Match(prevLength, pos - 1 - prevStart);
-            const std::size_t end = pos - 1 + prevLength;
-            for (std::size_t p = pos + 1; p < end; ++p)
-                if (p + MinMatch <= size)
+            const std::size_t matched = pos - 1 + prevLength;
+            for (std::size_t p = pos + 1; p < matched; ++p)
+                if (p + MinMatch <= end)
                     insert(p);
-            pos = end;
+            pos = matched;
             pending = false;
             matchLength = MinMatch - 1;
         } else if (pending) {
-            Literal(data[pos - 1]);
+            Literal(w[pos - 1]);
             ++pos;
         } else {
             pending = true;
@@ -322,11 +366,7 @@ void DeflateStream::Pack(const std::uint8_t* data, std::size_t size)
         }
     }
     if (pending)
-        Literal(data[size - 1]);
-    packed_ += static_cast<std::int64_t>(size);
-    anyByte_ = true;
-    lastByte_ = data[size - 1];
-    EndBlock(false);
+        Literal(w[end - 1]);
 }
 
 void DeflateStream::AdlerOfRun(std::uint8_t value, std::size_t count)
@@ -345,6 +385,7 @@ void DeflateStream::Run(std::uint8_t value, std::size_t count)
     if (count == 0)
         return;
     AdlerOfRun(value, count);
+    Keep(count, value, 1);
     std::size_t left = count;
     if (!anyByte_ || lastByte_ != value) {
         Literal(value);
@@ -368,16 +409,18 @@ void DeflateStream::Rows(std::uint8_t first, std::size_t zeros, std::size_t time
         Run(first, row * times);
         return;
     }
-    // The first row's `first` and zero are literals; after them the bytes
-    // repeat the row above. Zeros go in matches one byte back while a whole
-    // one fits before the next `first`; the rest of them, that `first` and
-    // the zeros after it go in one match a row back, as zlib's search finds
-    // them. A row longer than the window has its `first` as a literal.
     for (std::size_t k = 0; k < times; ++k) {
         AdlerOfRun(first, 1);
         AdlerOfRun(0, zeros);
     }
+    // The first row's `first` and zero are literals. After them the bytes
+    // repeat the row above: zeros go in matches one byte back while a whole
+    // one fits before the next `first`; the rest of them, that `first` and
+    // the zeros after it go in one match a row back, as zlib's search finds
+    // them. (A match to a row further back costs more than the literals.) A
+    // row longer than the window has its `first` as a literal.
     const std::size_t end = row * times;
+    Keep(end, first, row);
     const bool reach = row <= static_cast<std::size_t>(Window);
     Literal(first);
     Literal(0);

@@ -16,8 +16,8 @@ class DeflateStream {
 public:
     DeflateStream();
 
-    // Appends `size` bytes as literals and matches among themselves only
-    // (never to earlier pieces, which may lie beyond the window).
+    // Appends `size` bytes as literals and matches to bytes before them in
+    // deflate's window (32 KiB), found where a piece was packed.
     void Pack(const std::uint8_t* data, std::size_t size);
     // Appends `count` bytes of `value`, as matches one byte back after the
     // first (which the byte before may be already).
@@ -40,6 +40,13 @@ private:
     void Literal(std::uint8_t value);
     void Match(std::size_t length, std::size_t distance);
     void Adler(const std::uint8_t* data, std::size_t size);
+    // Packs the last `size` bytes of the window.
+    void PackEnd(std::size_t size);
+    // Keeps `count` more bytes of the stream in the window: zeros with
+    // `first` every `row` bytes from the first.
+    void Keep(std::size_t count, std::uint8_t first, std::size_t row);
+    // Makes room for `count` more bytes in the window, keeping the last 32 KiB.
+    void Slide(std::size_t count);
     void AdlerOfRun(std::uint8_t value, std::size_t count);
     // Writes the symbols gathered so far as one block, when there are enough
     // of them for a block of their own (or always, `last`).
@@ -54,10 +61,14 @@ private:
     std::uint32_t adlerB_ = 0;
     bool anyByte_ = false;
     std::uint8_t lastByte_ = 0;
+    // The last bytes of the stream (at most two windows), from position
+    // windowStart_ of the stream's total_.
+    std::vector<std::uint8_t> window_;
+    std::int64_t windowStart_ = 0;
+    std::int64_t total_ = 0;
     // The matcher's hash chains: head_ by the hash of three bytes, prev_ by
-    // position, both holding positions counted over every packed byte, so
-    // that an entry from an earlier piece is told apart without clearing.
+    // position in the window, both holding positions in the stream, so that
+    // an entry that fell out of the window is told apart without clearing.
     std::vector<std::int64_t> head_;
     std::vector<std::int64_t> prev_;
-    std::int64_t packed_ = 0;
 };

@@ -20,6 +20,9 @@ constexpr std::size_t MaxTriedPixels = std::size_t{1} << 20;
 constexpr int TrialLevel = 3;
 // How far back deflate finds a repeat.
 constexpr std::size_t DeflateWindow = 32768;
+// The scale from which an enlarged picture is written with the encoder's
+// own deflate stream even where its repeats are in deflate's reach.
+constexpr int OwnStreamScale = 8;
 // Where libpng writes the file, and why it gave up if it did.
 struct PngSink {
     std::vector<std::uint8_t> bytes;
@@ -364,10 +367,14 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
     };
     const auto whole = [](int y) { return y; };
 
-    // Repeats in deflate's reach are left to zlib's search below, which finds
-    // them, and matches that reach across runs, itself; beyond its reach
-    // zlib would spend most of its time on the repeats for nothing.
-    if (repeat > 1 && static_cast<std::size_t>(repeat) * (rowBytes + 1) > DeflateWindow)
+    // Beyond deflate's reach zlib would spend most of its time on the
+    // repeats for nothing; enlarged 8 times or more, seven rows in eight are
+    // repeats, and zlib spends most of its time on them even in reach, where
+    // the encoder's own stream matches each distinct row with the one
+    // before. At smaller scales the distinct rows weigh more, and zlib's
+    // longer search with the trials below packs them up to a tenth smaller
+    // (measured on the benchmark's pictures): those are left to it.
+    if (repeat >= OwnStreamScale || (repeat > 1 && static_cast<std::size_t>(repeat) * (rowBytes + 1) > DeflateWindow))
         return EncodeRepeats(layout, rowBytes, repeat, packRow, row.data());
 
     // The packings that win on pixel art are tried quickly on a band of at

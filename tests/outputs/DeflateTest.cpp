@@ -101,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {Pack({1, 2, 3}), Rows(2, 0, 3), Rows(2, 1, 4), Rows(2, 100, 7), Rows(2, 257, 3), Rows(2, 258, 3),
                     Rows(2, 300, 9), Rows(1, 6144, 7)}},
         StreamCase{"rows_of_zeros_join_the_zeros_before", {Run(0, 10), Rows(0, 500, 5), Rows(0, 0, 2)}},
+        // Matches reach back over the rows to the piece before.
+        StreamCase{"a_piece_repeating_one_before",
+                   {Pack(Patterned(3000, 41, 8)), Rows(2, 500, 4), Pack(Patterned(3000, 41, 8))}},
         StreamCase{"rows_longer_than_the_window", {Pack(Patterned(40000, 100, 4)), Rows(2, 40000, 3)}},
         StreamCase{"enlarged_rows",
                    {Pack(Patterned(6145, 32, 5)), Rows(2, 6144, 7), Pack(Patterned(6145, 32, 6)), Rows(2, 6144, 7),

@@ -237,7 +237,7 @@ struct EnlargedCase {
     int width;
     int height;
     int scale;
-    bool ownStream;  // repeats out of deflate's reach: written by the encoder's own deflate stream
+    bool ownStream;  // written by the encoder's own deflate stream: enlarged 8 times or more, or repeats out of reach
 };
 
 class PngEnlarged : public ::testing::TestWithParam<EnlargedCase> {};
@@ -245,8 +245,9 @@ class PngEnlarged : public ::testing::TestWithParam<EnlargedCase> {};
 // Enlarged pictures give their repeated rows once to the encoder, which packs
 // them its own way; libpng decodes the file to the enlarged pixels whichever
 // way it takes. Where the repeats lie within deflate's reach the file is the
-// one the whole enlarged picture gives; beyond it the encoder writes its own
-// deflate stream (rows longer than the window among them).
+// one the whole enlarged picture gives, up to 8 times; beyond its reach, or
+// enlarged more, the encoder writes its own deflate stream (rows longer than
+// the window among them).
 TEST_P(PngEnlarged, decodes_to_the_picture_enlarged)
 {
     const EnlargedCase& c = GetParam();
@@ -288,6 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PngEnlarged,
                                            EnlargedCase{"flat_rgba_x3", 257, true, 37, 23, 3, false},
                                            EnlargedCase{"flat_palette_x4", 17, true, 37, 23, 4, false},
                                            EnlargedCase{"flat_one_bit_x5", 2, true, 37, 16, 5, false},
+                                           EnlargedCase{"flat_palette_x8_in_reach", 17, true, 37, 23, 8, true},
+                                           EnlargedCase{"scattered_two_bits_x10_in_reach", 4, false, 37, 23, 10, true},
                                            EnlargedCase{"scattered_rgba_x16", 257, false, 37, 23, 16, true},
                                            EnlargedCase{"flat_rgba_x12", 257, true, 96, 96, 12, true},
                                            EnlargedCase{"flat_palette_x40", 17, true, 37, 23, 40, true},
