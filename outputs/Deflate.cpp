@@ -85,9 +85,9 @@ std::array<std::uint8_t, N> CodeLengths(const std::array<std::uint32_t, N>& coun
     const std::size_t n = symbols.size();
     // Each level's items as weights, with whether each is a symbol.
     std::vector<std::vector<bool>> isSymbol(static_cast<std::size_t>(limit));
-    std::vector<std::uint64_t> items;
-    for (const int s : symbols)
-        items.push_back(counts[static_cast<std::size_t>(s)]);
+    std::vector<std::uint64_t> items(n);
+    for (std::size_t i = 0; i < n; ++i)
+        items[i] = counts[static_cast<std::size_t>(symbols[i])];
     isSymbol[0].assign(n, true);
     for (std::size_t level = 1; level < static_cast<std::size_t>(limit); ++level) {
         std::vector<std::uint64_t> merged;
