@@ -5,13 +5,14 @@
 #include <vector>
 
 // A zlib stream (a deflate stream in zlib's wrapper) built piece by piece by
-// a caller that knows where its bytes repeat: `Pack` finds the matches inside
-// a piece the way zlib's strongest level does, `Run` appends a run of one
-// byte value without looking at it. The enlarged PNG frames are written
-// with it: each distinct row is packed, and the rows that repeat it (all
-// zeros once filtered) are runs, which cost next to nothing to make however
-// long they are. Every piece goes into the same Huffman-coded blocks, so a
-// run costs the few bits of its matches only.
+// a caller that knows where its bytes repeat. `Pack` finds the matches of a
+// piece in it and in the bytes before it that deflate reaches, by zlib's
+// lazy matching; `Run` and `Rows` append a run of one byte value, or rows
+// that repeat the row above, as the matches they are without looking at a
+// byte. The enlarged PNG frames are written with it: each distinct row is
+// packed, and the rows that repeat it (all zeros once filtered) cost next to
+// nothing to make however long they are. Every piece goes into the same
+// Huffman-coded blocks, so a repeat costs the few bits of its matches only.
 class DeflateStream {
 public:
     DeflateStream();
@@ -29,6 +30,7 @@ public:
     // The whole stream: the last block, and the Adler-32 of every byte.
     std::vector<std::uint8_t> Finish();
 
+private:
     // A literal, or a match of `length` (3-258) bytes `distance` (1-32768)
     // back: what the blocks code.
     struct Symbol {
@@ -36,7 +38,6 @@ public:
         std::uint16_t distance;
     };
 
-private:
     void Literal(std::uint8_t value);
     void Match(std::size_t length, std::size_t distance);
     void Adler(const std::uint8_t* data, std::size_t size);

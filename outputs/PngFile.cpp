@@ -228,13 +228,13 @@ void BigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// The file of a picture whose rows come in runs of `repeat` equal rows
-// further apart than deflate looks back (32 KiB), written without libpng:
+// The file of a picture whose rows come in runs of `repeat` equal rows,
+// written with the encoder's own deflate stream instead of libpng and zlib:
 // each distinct row is made once by `packRow` into `row`, filtered for the
-// fewest runs and packed by itself (nothing before it is in reach but the
-// repeats); the rows that repeat it are all zeros after Up (None when the
-// row is zeros already) and go into the stream as matches the encoder knows
-// without looking, a row back and a byte back. The time is then the distinct
+// fewest runs and packed with what deflate reaches before it; the rows that
+// repeat it are all zeros after Up (None when the row is zeros already) and
+// go into the stream as the matches they are, a row back and a byte back,
+// without a byte of them being looked at. The time is then the distinct
 // rows', a `repeat`th of the picture.
 std::vector<std::uint8_t> EncodeRepeats(const PngLayout& layout, std::size_t rowBytes, int repeat,
                                         const std::function<void(int)>& packRow, const png_byte* row)
