@@ -249,7 +249,8 @@ void DeflateStream::Adler(const std::uint8_t* data, std::size_t size)
 void DeflateStream::Keep(std::size_t count, std::uint8_t first, std::size_t row)
 {
     // Only the last window of the bytes can be reached; none when the piece
-    // fills the window, for a match only starts where a piece was packed.
+    // alone fills the window, for a match starts only at a packed byte and
+    // none is left in reach.
     total_ += static_cast<std::int64_t>(count);
     if (count >= static_cast<std::size_t>(Window)) {
         window_.clear();
