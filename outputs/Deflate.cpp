@@ -514,11 +514,16 @@ void DeflateStream::EndBlock(bool last)
 
     std::array<std::uint8_t, LiteralCodes> literalBits{};
     std::array<std::uint8_t, DistanceCodes> distanceBits{};
+    std::array<std::uint16_t, LiteralCodes> literalCodes{};
     Bits(last ? 1 : 0, 1);
     if (fixedBits <= dynamicBits) {
         Bits(1, 2);
         std::copy_n(fixedLengths.begin(), LiteralCodes, literalBits.begin());
         distanceBits.fill(5);
+        // The fixed code's codes come from all its 288 lengths: the two
+        // lengths past the last literal code move every 9-bit code.
+        const auto fixedCodes = CodesOf(fixedLengths);
+        std::copy_n(fixedCodes.begin(), LiteralCodes, literalCodes.begin());
     } else {
         Bits(2, 2);
         Bits(static_cast<std::uint32_t>(literalsSent - 257), 5);
@@ -533,8 +538,8 @@ void DeflateStream::EndBlock(bool last)
         }
         literalBits = literalLengths;
         distanceBits = distanceLengths;
+        literalCodes = CodesOf(literalBits);
     }
-    const auto literalCodes = CodesOf(literalBits);
     const auto distanceCodes = CodesOf(distanceBits);
     for (const Symbol& s : symbols_) {
         if (s.distance == 0) {

@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, DeflateStreamCases,
     ::testing::Values(
         StreamCase{"nothing", {}}, StreamCase{"one_byte", {Pack({7})}},
+        // So short that the fixed codes win, with literals of 8 and 9 bits.
+        StreamCase{"a_short_block_in_the_fixed_codes", {Pack({0, 143, 144, 240, 251, 255}), Run(255, 40)}},
         StreamCase{"repeats_inside_a_piece", {Pack(Patterned(5000, 37, 1))}},
         // Equal bytes 33000 apart must not be matched: deflate reaches 32768 back.
         StreamCase{"a_piece_longer_than_the_window", {Pack(Patterned(70000, 33000, 2))}},
