@@ -1,5 +1,6 @@
 #include "outputs/PngFile.h"
 #include "image/PngStructs.h"
+#include "outputs/Deflate.h"
 
 #include "platform/Exception.h"
 
@@ -19,17 +20,9 @@ constexpr std::size_t MaxTriedPixels = std::size_t{1} << 20;
 constexpr int TrialLevel = 3;
 // How far back deflate finds a repeat.
 constexpr std::size_t DeflateWindow = 32768;
-// The sample on which the packing for runs is compared with zlib's search:
-// bands of adjacent runs of repeated rows, spread evenly over the picture.
-constexpr int SampleBands = 4;
-constexpr int SampleBandRuns = 4;
-// The packing for runs is taken when it packs the sample at most this many
-// percent of the search's size. The sample favours the search, which starts
-// each band better, and the packing for runs makes the repeats (most of the
-// picture) smaller: measured on enlarged frames, 102 keeps every series of
-// the benchmark pictures no larger than the search alone makes it.
-constexpr std::size_t RunsTolerancePercent = 102;
-
+// The scale from which an enlarged picture is written with the encoder's
+// own deflate stream even where its repeats are in deflate's reach.
+constexpr int OwnStreamScale = 8;
 // Where libpng writes the file, and why it gave up if it did.
 struct PngSink {
     std::vector<std::uint8_t> bytes;
@@ -77,55 +70,52 @@ struct Packing {
     int filters = PNG_ALL_FILTERS;
     int strategy = Z_DEFAULT_STRATEGY;
     int level = 9;
-    // Each distinct row gets the filter after which it has the fewest runs
-    // (see FilterForRuns), for Z_RLE; `filters` then plays no part.
-    bool runFilters = false;
 };
 
 // The bytes of `row` (`bpp` bytes a pixel, at least 1) as `filter` makes them
 // against the row above, `above`, into `out`.
 void FilterRow(int filter, const png_byte* row, const png_byte* above, std::size_t size, std::size_t bpp, png_byte* out)
 {
-    for (std::size_t i = 0; i < size; ++i) {
-        const int a = i >= bpp ? row[i - bpp] : 0;
-        const int b = above[i];
-        const int c = i >= bpp ? above[i - bpp] : 0;
-        int predicted = 0;
-        switch (filter) {
-        case PNG_FILTER_VALUE_SUB:
-            predicted = a;
-            break;
-        case PNG_FILTER_VALUE_UP:
-            predicted = b;
-            break;
-        case PNG_FILTER_VALUE_AVG:
-            predicted = (a + b) / 2;
-            break;
-        case PNG_FILTER_VALUE_PAETH: {
-            const int p = a + b - c;
-            const int pa = std::abs(p - a);
-            const int pb = std::abs(p - b);
-            const int pc = std::abs(p - c);
-            predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            break;
-        }
-        default:
-            break;
-        }
-        out[i] = static_cast<png_byte>(row[i] - predicted);
+    const auto take = [&](auto predict) {
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = static_cast<png_byte>(
+                row[i] - predict(i >= bpp ? row[i - bpp] : 0, above[i], i >= bpp ? above[i - bpp] : 0));
+    };
+    switch (filter) {
+    case PNG_FILTER_VALUE_SUB:
+        take([](int a, int, int) { return a; });
+        break;
+    case PNG_FILTER_VALUE_UP:
+        take([](int, int b, int) { return b; });
+        break;
+    case PNG_FILTER_VALUE_AVG:
+        take([](int a, int b, int) { return (a + b) / 2; });
+        break;
+    case PNG_FILTER_VALUE_PAETH:
+        take([](int a, int b, int c) {
+            const int pa = std::abs(b - c);
+            const int pb = std::abs(a - c);
+            const int pc = std::abs(a + b - 2 * c);
+            return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        });
+        break;
+    default:
+        std::copy_n(row, size, out);
+        break;
     }
 }
 
-// The filter (as a png_set_filter mask) after which `row` falls into the
-// fewest runs of equal bytes: what Z_RLE, which finds repeats of the byte
-// before only, encodes best. On enlarged pixel art it is mostly Sub or Paeth,
-// which turn a pixel repeated across its block into one value and zeros.
+// The filter after which `row` falls into the fewest runs of equal bytes,
+// with the filtered bytes left in `out` (`scratch` is room for another
+// try). On enlarged pixel art it is mostly Sub or Paeth, which turn a pixel
+// repeated across its block into one value and zeros, for a match one byte
+// back.
 int FilterForRuns(const png_byte* row, const png_byte* above, std::size_t size, std::size_t bpp,
-                  std::vector<png_byte>& scratch)
+                  std::vector<png_byte>& out, std::vector<png_byte>& scratch)
 {
-    static constexpr int Masks[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+    out.resize(size);
     scratch.resize(size);
-    int best = PNG_FILTER_NONE;
+    int best = PNG_FILTER_VALUE_NONE;
     std::size_t fewest = 0;
     for (int filter = PNG_FILTER_VALUE_NONE; filter <= PNG_FILTER_VALUE_PAETH; ++filter) {
         FilterRow(filter, row, above, size, bpp, scratch.data());
@@ -134,7 +124,8 @@ int FilterForRuns(const png_byte* row, const png_byte* above, std::size_t size, 
             runs += scratch[i] != scratch[i - 1] ? 1u : 0u;
         if (filter == PNG_FILTER_VALUE_NONE || runs < fewest) {
             fewest = runs;
-            best = Masks[filter];
+            best = filter;
+            out.swap(scratch);
         }
     }
     return best;
@@ -142,15 +133,13 @@ int FilterForRuns(const png_byte* row, const png_byte* above, std::size_t size, 
 
 // Writes the header, every row (each packed by `packRow` into `row`) and
 // the end. `repeats(y)` says that row y of the picture equals row y - 1; only
-// the rows that do not are packed. `above` and `scratch` are rowBytes each:
-// the row packed before, and room to filter a row in. libpng leaves by
-// longjmp on a fault, so nothing in here owns anything (the caller owns the
-// rows); false then, with the reason in the sink.
+// the rows that do not are packed. libpng leaves by longjmp on a fault, so
+// nothing in here owns anything (the caller owns the rows); false then, with
+// the reason in the sink.
 bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing packing,
               const std::function<void(int)>& packRow, const std::function<bool(int)>& repeats, png_bytep row,
-              std::size_t rowBytes, std::vector<png_byte>& above, std::vector<png_byte>& scratch)
+              std::size_t rowBytes)
 {
-    const std::size_t bpp = layout.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 4;
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height),
@@ -162,15 +151,9 @@ bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing 
             png_set_tRNS(png, info, layout.opacities.data(), static_cast<int>(layout.opacities.size()), nullptr);
     }
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    // Every filter is allowed at the start, so that libpng keeps the row
-    // above for those chosen row by row.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, packing.runFilters ? PNG_ALL_FILTERS : packing.filters);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, packing.filters);
     png_set_compression_level(png, packing.level);
     png_set_compression_strategy(png, packing.strategy);
-    // Z_RLE's blocks end when its symbol buffer fills: the largest one keeps
-    // the block headers few.
-    if (packing.runFilters)
-        png_set_compression_mem_level(png, 9);
     png_write_info(png, info);
     bool zeroRow = false;
     for (int y = 0; y < layout.height; ++y) {
@@ -178,18 +161,12 @@ bool WriteAll(png_structp png, png_infop info, const PngLayout& layout, Packing 
             // A row equal to the one above is all zeros after Up, which is
             // what libpng's own search would pick too: None only when the
             // row is zeros already, for None comes first.
-            if (packing.runFilters || packing.filters == PNG_ALL_FILTERS)
+            if (packing.filters == PNG_ALL_FILTERS)
                 png_set_filter(png, PNG_FILTER_TYPE_BASE, zeroRow ? PNG_FILTER_NONE : PNG_FILTER_UP);
         } else {
             packRow(y);
             zeroRow = std::all_of(row, row + rowBytes, [](png_byte b) { return b == 0; });
-            if (packing.runFilters) {
-                // libpng keeps the row above only when the first row may use
-                // it, so that one is left to libpng's own search.
-                if (y > 0)
-                    png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterForRuns(row, above.data(), rowBytes, bpp, scratch));
-                std::copy_n(row, rowBytes, above.begin());
-            } else if (packing.filters == PNG_ALL_FILTERS) {
+            if (packing.filters == PNG_ALL_FILTERS) {
                 png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
             }
         }
@@ -229,6 +206,94 @@ std::vector<Rgba> PaletteOf(int width, int height, int repeat, const PngRowSourc
         }
     }
     return values;
+}
+
+// Appends a chunk of `type` holding `data` to `file`.
+void Chunk(std::vector<std::uint8_t>& file, const char* type, const std::vector<std::uint8_t>& data)
+{
+    const auto size = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(size >> shift));
+    const std::size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, nullptr, 0), file.data() + start, static_cast<uInt>(file.size() - start));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(crc >> shift));
+}
+
+void BigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// The file of a picture whose rows come in runs of `repeat` equal rows,
+// written with the encoder's own deflate stream instead of libpng and zlib:
+// each distinct row is made once by `packRow` into `row`, filtered for the
+// fewest runs and packed with what deflate reaches before it; the rows that
+// repeat it are all zeros after Up (None when the row is zeros already) and
+// go into the stream as the matches they are, a row back and a byte back,
+// without a byte of them being looked at. The time is then the distinct
+// rows', a `repeat`th of the picture.
+std::vector<std::uint8_t> EncodeRepeats(const PngLayout& layout, std::size_t rowBytes, int repeat,
+                                        const std::function<void(int)>& packRow, const png_byte* row)
+{
+    const std::size_t bpp = layout.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 4;
+    DeflateStream stream;
+    std::vector<png_byte> above(rowBytes, 0);
+    std::vector<png_byte> filtered(rowBytes + 1);
+    std::vector<png_byte> best;
+    std::vector<png_byte> scratch;
+    for (int y = 0; y < layout.height; y += repeat) {
+        packRow(y);
+        filtered[0] = static_cast<png_byte>(FilterForRuns(row, above.data(), rowBytes, bpp, best, scratch));
+        std::copy(best.begin(), best.end(), filtered.begin() + 1);
+        // A distinct row that is zeros after its filter (the row above
+        // again, or nothing) joins its repeats.
+        const bool flat = std::all_of(filtered.begin() + 1, filtered.end(), [](png_byte b) { return b == 0; });
+        const auto again = static_cast<std::uint8_t>(std::all_of(row, row + rowBytes, [](png_byte b) { return b == 0; })
+                                                         ? PNG_FILTER_VALUE_NONE
+                                                         : PNG_FILTER_VALUE_UP);
+        const auto times = static_cast<std::size_t>(std::min(repeat, layout.height - y));
+        if (flat && filtered[0] == again) {
+            stream.Rows(again, rowBytes, times);
+        } else {
+            if (flat)
+                stream.Rows(filtered[0], rowBytes, 1);
+            else
+                stream.Pack(filtered.data(), filtered.size());
+            stream.Rows(again, rowBytes, times - 1);
+        }
+        std::copy_n(row, rowBytes, above.begin());
+    }
+
+    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    BigEndian(header, static_cast<std::uint32_t>(layout.width));
+    BigEndian(header, static_cast<std::uint32_t>(layout.height));
+    header.insert(header.end(),
+                  {static_cast<std::uint8_t>(layout.bitDepth), static_cast<std::uint8_t>(layout.colourType), 0, 0, 0});
+    Chunk(file, "IHDR", header);
+    Chunk(file, "sRGB", {PNG_sRGB_INTENT_PERCEPTUAL});
+    if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+        std::vector<std::uint8_t> palette;
+        for (const png_color& c : layout.palette)
+            palette.insert(palette.end(), {c.red, c.green, c.blue});
+        Chunk(file, "PLTE", palette);
+        if (!layout.opacities.empty())
+            Chunk(file, "tRNS", layout.opacities);
+    }
+    // One IDAT chunk as long as a chunk may be.
+    const std::vector<std::uint8_t> packed = stream.Finish();
+    constexpr std::size_t LongestChunk = 0x7FFFFFFF;
+    for (std::size_t at = 0; at < packed.size(); at += LongestChunk)
+        Chunk(file, "IDAT",
+              std::vector<std::uint8_t>(packed.begin() + static_cast<std::ptrdiff_t>(at),
+                                        packed.begin() +
+                                            static_cast<std::ptrdiff_t>(std::min(packed.size(), at + LongestChunk))));
+    Chunk(file, "IEND", {});
+    return file;
 }
 
 }  // namespace
@@ -294,46 +359,23 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
         part.height = rowCount;
         PngSink sink;
         PngWrite write(sink);
-        std::vector<png_byte> above(rowBytes, 0);
-        std::vector<png_byte> scratch(rowBytes);
         if (!WriteAll(
                 write.png, write.info, part, packing, [&](int y) { packRow(rowOf(y)); },
-                [&](int y) { return repeats(rowOf(y)) && rowOf(y - 1) == rowOf(y) - 1; }, row.data(), rowBytes, above,
-                scratch))
+                [&](int y) { return repeats(rowOf(y)) && rowOf(y - 1) == rowOf(y) - 1; }, row.data(), rowBytes))
             throw Exception("cannot encode a PNG picture: " + sink.error);
         return std::move(sink.bytes);
     };
     const auto whole = [](int y) { return y; };
 
-    // Rows that repeat further apart than deflate looks back (32 KiB) share
-    // nothing with the row before them but what Z_RLE finds when each
-    // distinct row is filtered for runs and its repeats are all zeros: on
-    // pixel art with areas of one colour that is as small as zlib's strongest
-    // search makes it, at a fraction of its time. Where colours recur along
-    // a row (scattered pixels) the search wins by far, so the two are
-    // compared first on a sample of the picture. An RGBA picture is then
-    // searched without the trials below: with its repeats out of reach, all
-    // filters and zlib's default strategy packed every benchmark frame
-    // smallest. Palette indices keep their trials, where Z_RLE may win.
-    const int runCount = (height + repeat - 1) / repeat;
-    if (repeat > 1 && static_cast<std::size_t>(repeat) * (rowBytes + 1) > DeflateWindow &&
-        runCount >= SampleBands * SampleBandRuns) {
-        Packing runs;
-        runs.strategy = Z_RLE;
-        runs.runFilters = true;
-        const int apart = runCount / SampleBands;
-        const auto sampled = [&](int y) {
-            const int run = y / repeat;
-            const int picked = (run / SampleBandRuns) * apart + (apart - SampleBandRuns) / 2 + run % SampleBandRuns;
-            return std::min(picked * repeat + y % repeat, height - 1);
-        };
-        const int sampleRows = SampleBands * SampleBandRuns * repeat;
-        if (encode(sampleRows, sampled, runs).size() * 100 <=
-            encode(sampleRows, sampled, Packing{}).size() * RunsTolerancePercent)
-            return encode(height, whole, runs);
-        if (layout.colourType != PNG_COLOR_TYPE_PALETTE)
-            return encode(height, whole, Packing{});
-    }
+    // Beyond deflate's reach zlib would spend most of its time on the
+    // repeats for nothing; enlarged 8 times or more, seven rows in eight are
+    // repeats, and zlib spends most of its time on them even in reach, where
+    // the encoder's own stream matches each distinct row with the one
+    // before. At smaller scales the distinct rows weigh more, and zlib's
+    // longer search with the trials below packs them up to a tenth smaller
+    // (measured on the benchmark's pictures): those are left to it.
+    if (repeat >= OwnStreamScale || (repeat > 1 && static_cast<std::size_t>(repeat) * (rowBytes + 1) > DeflateWindow))
+        return EncodeRepeats(layout, rowBytes, repeat, packRow, row.data());
 
     // The packings that win on pixel art are tried quickly on a band of at
     // most a million pixels from the middle of the picture; the whole
@@ -350,10 +392,10 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const PngRowSource& r
     for (const int filters : {PNG_ALL_FILTERS, PNG_FILTER_NONE})
         for (const int strategy : {Z_DEFAULT_STRATEGY, wideStrategy}) {
             const std::size_t size =
-                encode(bandRows, [&](int y) { return bandTop + y; }, {filters, strategy, TrialLevel, false}).size();
+                encode(bandRows, [&](int y) { return bandTop + y; }, {filters, strategy, TrialLevel}).size();
             if (smallestTrial == 0 || size < smallestTrial) {
                 smallestTrial = size;
-                best = {filters, strategy, 9, false};
+                best = {filters, strategy, 9};
             }
         }
     return encode(height, whole, best);

@@ -237,15 +237,17 @@ struct EnlargedCase {
     int width;
     int height;
     int scale;
-    bool forRuns;  // packed for runs: repeats out of deflate's reach, and runs win on the sample
+    bool ownStream;  // written by the encoder's own deflate stream: enlarged 8 times or more, or repeats out of reach
 };
 
 class PngEnlarged : public ::testing::TestWithParam<EnlargedCase> {};
 
 // Enlarged pictures give their repeated rows once to the encoder, which packs
 // them its own way; libpng decodes the file to the enlarged pixels whichever
-// packing it takes. Where the repeats lie within deflate's reach the file is
-// the one the whole enlarged picture gives.
+// way it takes. Where the repeats lie within deflate's reach the file is the
+// one the whole enlarged picture gives, up to 8 times; beyond its reach, or
+// enlarged more, the encoder writes its own deflate stream (rows longer than
+// the window among them).
 TEST_P(PngEnlarged, decodes_to_the_picture_enlarged)
 {
     const EnlargedCase& c = GetParam();
@@ -278,18 +280,24 @@ TEST_P(PngEnlarged, decodes_to_the_picture_enlarged)
         ASSERT_EQ(decoded.pixels[i], value) << "pixel " << i % static_cast<std::size_t>(enlarged.width) << ","
                                             << i / static_cast<std::size_t>(enlarged.width);
     }
-    // Packed for runs, the file is another than the plain encoder makes.
-    EXPECT_EQ(png == EncodePng(enlarged), !c.forRuns);
+    // From its own stream, the file is another than libpng makes.
+    EXPECT_EQ(png == EncodePng(enlarged), !c.ownStream);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PngEnlarged,
                          ::testing::Values(EnlargedCase{"rgba_x2", 257, false, 37, 23, 2, false},
                                            EnlargedCase{"flat_rgba_x3", 257, true, 37, 23, 3, false},
-                                           EnlargedCase{"scattered_rgba_x16", 257, false, 37, 23, 16, false},
+                                           EnlargedCase{"flat_palette_x4", 17, true, 37, 23, 4, false},
+                                           EnlargedCase{"flat_one_bit_x5", 2, true, 37, 16, 5, false},
+                                           EnlargedCase{"flat_palette_x8_in_reach", 17, true, 37, 23, 8, true},
+                                           EnlargedCase{"scattered_two_bits_x10_in_reach", 4, false, 37, 23, 10, true},
+                                           EnlargedCase{"scattered_rgba_x16", 257, false, 37, 23, 16, true},
                                            EnlargedCase{"flat_rgba_x12", 257, true, 96, 96, 12, true},
-                                           EnlargedCase{"flat_palette_x40", 17, true, 37, 23, 40, false},
-                                           EnlargedCase{"flat_four_bits_x50", 5, true, 40, 16, 50, false},
-                                           EnlargedCase{"flat_one_bit_x100", 2, true, 37, 16, 100, false}),
+                                           EnlargedCase{"flat_palette_x40", 17, true, 37, 23, 40, true},
+                                           EnlargedCase{"scattered_palette_x40", 17, false, 37, 23, 40, true},
+                                           EnlargedCase{"flat_four_bits_x50", 5, true, 40, 16, 50, true},
+                                           EnlargedCase{"flat_one_bit_x100", 2, true, 37, 16, 100, true},
+                                           EnlargedCase{"rows_past_the_window_rgba_x12", 257, true, 700, 4, 12, true}),
                          NameOf<EnlargedCase>);
 
 // Writes `bytes` to a file of its own for the peer decoders; removes it at the end.

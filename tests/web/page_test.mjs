@@ -166,6 +166,8 @@ const cases = [
   { picture: 'cube.bmp', effect: 2, param: 1, page: { scale: 3, 'gif-alpha': 'matte', matte: '#3366cc' }, options: ['--scale', '3', '--gif-alpha', 'matte:3366CC'] },
   { picture: 'sprite.png', effect: 3, param: 3, page: { 'sheet-layout': 'array', padding: 2 }, options: ['--sheet-data', 'array', '--sheet-padding', '2'] },
   { picture: 'sprite.png', effect: 0, param: 8, page: { scale: 4 }, options: ['--scale', '4'] },
+  // Enlarged 8 times, the PNG frames come from the encoder's own deflate stream.
+  { picture: 'cube.bmp', effect: 3, param: 2, page: { scale: 8 }, options: ['--scale', '8'] },
   { picture: 'cube.bmp', effect: 0, param: 1, page: {}, options: [] },
   { picture: 'ramp.bmp', effect: 1, param: 1, page: {}, options: [] },
   { picture: 'ramp.bmp', effect: 2, param: 16, page: { scale: 2 }, options: ['--scale', '2'] },
