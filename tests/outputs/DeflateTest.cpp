@@ -106,6 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Matches reach back over the rows to the piece before.
         StreamCase{"a_piece_repeating_one_before",
                    {Pack(Patterned(3000, 41, 8)), Rows(2, 500, 4), Pack(Patterned(3000, 41, 8))}},
+        // Equal bytes exactly 32768 apart are in reach, and the window's edge
+        // falls inside a run kept just short of it, at it and just past it.
+        StreamCase{"matches_a_whole_window_back", {Pack(Patterned(100000, 32768, 9))}},
+        StreamCase{"pieces_around_runs_as_long_as_the_window",
+                   {Pack(Patterned(3000, 1u << 30, 10)), Run(0, 32767), Pack(Patterned(3000, 1u << 30, 10)),
+                    Run(0, 32768), Pack(Patterned(3000, 1u << 30, 10)), Rows(3, 32767, 1),
+                    Pack(Patterned(3000, 1u << 30, 10))}},
+        // Adler-32's sums for a run and for rows wrap round their modulus many times.
+        StreamCase{"runs_and_rows_longer_than_adlers_modulus", {Run(255, 1000000), Rows(255, 70000, 20), Pack({1})}},
         StreamCase{"rows_longer_than_the_window", {Pack(Patterned(40000, 100, 4)), Rows(2, 40000, 3)}},
         StreamCase{"enlarged_rows",
                    {Pack(Patterned(6145, 32, 5)), Rows(2, 6144, 7), Pack(Patterned(6145, 32, 6)), Rows(2, 6144, 7),
