@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::size_t MinMatch = 3;
 constexpr std::size_t MaxMatch = 258;
-constexpr std::int64_t Window = 32768;
+constexpr auto Window = static_cast<std::int64_t>(DeflateWindow);
 // The search for a match follows at most MaxChain earlier places with the
 // same three bytes (a quarter of them once a match of GoodLength is in
 // hand), and ends at a match of NiceLength. zlib's strongest level follows

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+// How far back deflate finds a repeat.
+inline constexpr std::size_t DeflateWindow = 32768;
+
 // A zlib stream (a deflate stream in zlib's wrapper) built piece by piece by
 // a caller that knows where its bytes repeat. `Pack` finds the matches of a
 // piece in it and in the bytes before it that deflate reaches, by zlib's

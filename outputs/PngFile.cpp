@@ -18,8 +18,6 @@ constexpr std::size_t MaxPaletteEntries = 256;
 constexpr std::size_t MaxTriedPixels = std::size_t{1} << 20;
 // The zlib level at which the packings are compared.
 constexpr int TrialLevel = 3;
-// How far back deflate finds a repeat.
-constexpr std::size_t DeflateWindow = 32768;
 // The scale from which an enlarged picture is written with the encoder's
 // own deflate stream even where its repeats are in deflate's reach.
 constexpr int OwnStreamScale = 8;
@@ -208,24 +206,21 @@ std::vector<Rgba> PaletteOf(int width, int height, int repeat, const PngRowSourc
     return values;
 }
 
-// Appends a chunk of `type` holding `data` to `file`.
-void Chunk(std::vector<std::uint8_t>& file, const char* type, const std::vector<std::uint8_t>& data)
-{
-    const auto size = static_cast<std::uint32_t>(data.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file.push_back(static_cast<std::uint8_t>(size >> shift));
-    const std::size_t start = file.size();
-    file.insert(file.end(), type, type + 4);
-    file.insert(file.end(), data.begin(), data.end());
-    const uLong crc = crc32(crc32(0, nullptr, 0), file.data() + start, static_cast<uInt>(file.size() - start));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file.push_back(static_cast<std::uint8_t>(crc >> shift));
-}
-
 void BigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Appends a chunk of `type` holding `data` to `file`.
+void Chunk(std::vector<std::uint8_t>& file, const char* type, const std::vector<std::uint8_t>& data)
+{
+    BigEndian(file, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    BigEndian(file, static_cast<std::uint32_t>(
+                        crc32(crc32(0, nullptr, 0), file.data() + start, static_cast<uInt>(file.size() - start))));
 }
 
 // The file of a picture whose rows come in runs of `repeat` equal rows,
