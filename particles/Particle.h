@@ -42,6 +42,18 @@ bool AnyParticleAlive(const Engine& engine);
 bool AnyParticleReady(const Engine& engine);
 // Calls every slot's motion rule, in slot order.
 void StepParticles(Engine& engine);
+// Makes at once, and returns, up to `most` of the steps that StepParticles
+// would make before some slot's delay reached 0, when every slot that has a
+// rule holds `countDown`, a rule that only counts the delay down while it is
+// not 0: each of those steps lowers every such slot's delay by one and does
+// nothing else, so the steps leave the lowest positive delay at 1 and no
+// slot ready to move. None when a slot holds another rule or one with a rule
+// is ready to move already.
+int StepWhileEveryoneWaits(Engine& engine, MoveRule countDown, int most);
+// Narrows the span of slots in use to its first and last slot that a pass
+// acts on (active, or holding a rule): the slots freed at either end since
+// are no longer visited.
+void NarrowSlotsInUse(Engine& engine);
 // Draws every live one-pixel particle into workBitmap, in slot order, so the
 // highest slot wins a shared pixel.
 void DrawParticles(Engine& engine);

@@ -5,6 +5,8 @@
 #include "particles/Random.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -66,6 +68,42 @@ void StepParticles(Engine& engine)
     for (Particle& p : SlotsInUse(engine))
         if (p.move != nullptr)
             p.move(p, engine);
+}
+
+int StepWhileEveryoneWaits(Engine& engine, MoveRule countDown, int most)
+{
+    std::int32_t soonest = std::numeric_limits<std::int32_t>::max();
+    for (const Particle& p : SlotsInUse(engine)) {
+        if (p.move == nullptr)
+            continue;
+        if (p.move != countDown || p.delay == 0)
+            return 0;
+        if (p.delay > 0)
+            soonest = std::min(soonest, p.delay);
+    }
+    // A negative delay counts down, wrapping round, for far longer than any
+    // run lasts.
+    const int steps = static_cast<int>(std::min<std::int64_t>(std::int64_t{soonest} - 1, most));
+    if (steps <= 0)
+        return 0;
+    for (Particle& p : SlotsInUse(engine))
+        if (p.move != nullptr)
+            p.delay = WrapSub(p.delay, steps);
+    return steps;
+}
+
+void NarrowSlotsInUse(Engine& engine)
+{
+    const auto unused = [&engine](std::int32_t slot) {
+        const Particle& p = engine.ParticlePool[static_cast<std::size_t>(slot)];
+        return p.active == 0 && p.move == nullptr;
+    };
+    std::int32_t& from = engine.poolInUseFrom;
+    std::int32_t& to = engine.poolInUseTo;
+    while (from < to && unused(from))
+        ++from;
+    while (to > from && unused(to - 1))
+        --to;
 }
 
 void DrawParticles(Engine& engine)

@@ -18,17 +18,19 @@
 
 namespace {
 
-// What each effect does to the pool, by effect number: its emitter, and
-// StepParticles with its motion rule inlined.
+// What each effect does to the pool, by effect number: its emitter,
+// StepParticles with its motion rule inlined, and that rule when a particle
+// that waits does nothing but count its delay down.
 struct EffectRules {
     void (*emit)(Engine&, std::int32_t effectParam);
     void (*step)(Engine&);
+    MoveRule countsDown;
 };
 constexpr std::array<EffectRules, EffectCount> Rules = {{
-    {EmitWeatherRight, StepWeatherRight},
-    {EmitWeatherLeft, StepWeatherLeft},
-    {EmitAntlion, StepAntlion},
-    {EmitBurst, StepBurst},
+    {EmitWeatherRight, StepWeatherRight, MoveWeatherRight},
+    {EmitWeatherLeft, StepWeatherLeft, MoveWeatherLeft},
+    {EmitAntlion, StepAntlion, nullptr},
+    {EmitBurst, StepBurst, MoveBurst},
 }};
 
 // Puts the loaded picture back into workBitmap: a copy of the picture when
@@ -155,12 +157,17 @@ bool StepToFrame(Engine& engine, const EffectRules& rules, int& steps, int& skip
     while (steps < MaxSteps) {
         rules.step(engine);
         ++steps;
+        NarrowSlotsInUse(engine);
         if (!AnyParticleAlive(engine))
             return false;
         // Every live particle still waits: nothing to draw, and the step
-        // does not count toward the sampling.
-        if (!AnyParticleReady(engine))
+        // does not count toward the sampling; nor do the steps until the
+        // next one is ready, which are made at once where the rule allows.
+        if (!AnyParticleReady(engine)) {
+            if (rules.countsDown != nullptr)
+                steps += StepWhileEveryoneWaits(engine, rules.countsDown, MaxSteps - steps);
             continue;
+        }
         draw();
         if (skipCount < skipLimit) {
             ++skipCount;

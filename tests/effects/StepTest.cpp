@@ -33,6 +33,26 @@ bool SamePools(const Engine& a, const Engine& b)
     return true;
 }
 
+// A second engine with the picture, the pool and the random stream of
+// `engine`, whose passes visit every slot.
+std::unique_ptr<Engine> Twin(const Engine& engine)
+{
+    auto twin = std::make_unique<Engine>();
+    twin->workBitmap.Assign(engine.workBitmap);
+    twin->imageWidth = engine.imageWidth;
+    twin->imageHeight = engine.imageHeight;
+    twin->bgColor = engine.bgColor;
+    twin->ParticlePool = engine.ParticlePool;
+    twin->poolCursor = engine.poolCursor;
+    twin->random = engine.random;
+    return twin;
+}
+
+bool SameStreams(const Engine& a, const Engine& b)
+{
+    return std::memcmp(&a.random, &b.random, sizeof a.random) == 0;
+}
+
 class EffectStep
     : public EffectFixture
     , public ::testing::WithParamInterface<StepCase> {};
@@ -62,22 +82,14 @@ TEST_P(EffectStep, equals_the_generic_step_to_the_last_particle)
                 p.move = GetParam().foreign;
         }
 
-        auto twin = std::make_unique<Engine>();
-        twin->workBitmap.Assign(engine.workBitmap);
-        twin->imageWidth = engine.imageWidth;
-        twin->imageHeight = engine.imageHeight;
-        twin->bgColor = engine.bgColor;
-        twin->ParticlePool = engine.ParticlePool;
-        twin->poolCursor = engine.poolCursor;
-        twin->random = engine.random;
+        const std::unique_ptr<Engine> twin = Twin(engine);
 
         int steps = 0;
         for (; steps < 300 && AnyParticleAlive(engine); ++steps) {
             GetParam().step(engine);
             StepParticles(*twin);
             ASSERT_TRUE(SamePools(engine, *twin)) << "after step " << steps + 1;
-            ASSERT_EQ(std::memcmp(&engine.random, &twin->random, sizeof engine.random), 0)
-                << "after step " << steps + 1;
+            ASSERT_TRUE(SameStreams(engine, *twin)) << "after step " << steps + 1;
         }
         EXPECT_GT(steps, 5);
         EXPECT_FALSE(AnyParticleAlive(*twin));
@@ -90,5 +102,78 @@ INSTANTIATE_TEST_SUITE_P(All, EffectStep,
                                            StepCase{"antlion", EmitAntlion, StepAntlion, MoveWeatherLeft},
                                            StepCase{"burst", EmitBurst, StepBurst, MoveWeatherRight}),
                          [](const ::testing::TestParamInfo<StepCase>& c) { return std::string(c.param.name); });
+
+// While every particle waits, the steps until the first is ready are made
+// at once, as the generic loop makes them one by one: the same delays, no
+// random draw, none ready, and the next step makes one ready. A particle
+// whose delay is negative (one beyond the right-hand front's reach) counts
+// down with the others and never ends the wait.
+struct WaitCase {
+    const char* name;
+    Emitter emit;
+    MoveRule rule;
+    int firstInk;  // the least x + y inked: the front reaches it first or last
+};
+
+class EffectWait
+    : public EffectFixture
+    , public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(EffectWait, makes_the_generic_steps_until_the_first_particle_is_ready)
+{
+    Picture(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (x + y >= GetParam().firstInk && (x * 3 + y) % 4 == 0)
+                Ink_(x, y);
+    ClearParticles(engine);
+    GetParam().emit(engine, 1);
+    engine.ParticlePool[7].delay = -5;
+    const std::unique_ptr<Engine> twin = Twin(engine);
+
+    EXPECT_EQ(StepWhileEveryoneWaits(engine, GetParam().rule, 3), 3);
+    const int made = 3 + StepWhileEveryoneWaits(engine, GetParam().rule, MaxSteps);
+    EXPECT_GT(made, 10);
+    for (int step = 1; step <= made; ++step) {
+        StepParticles(*twin);
+        ASSERT_FALSE(AnyParticleReady(*twin)) << "after step " << step;
+    }
+    EXPECT_TRUE(SamePools(engine, *twin));
+    EXPECT_TRUE(SameStreams(engine, *twin));
+    EXPECT_EQ(engine.ParticlePool[7].delay, -5 - made);
+    EXPECT_EQ(StepWhileEveryoneWaits(engine, GetParam().rule, MaxSteps), 0);
+    StepParticles(engine);
+    EXPECT_TRUE(AnyParticleReady(engine));
+
+    // Nothing is made at once while a slot holds another rule.
+    const std::unique_ptr<Engine> mixed = Twin(*twin);
+    mixed->ParticlePool[7].move = MoveAntlion;
+    EXPECT_EQ(StepWhileEveryoneWaits(*mixed, GetParam().rule, MaxSteps), 0);
+    mixed->ParticlePool[7].move = GetParam().rule;
+    EXPECT_TRUE(SamePools(*mixed, *twin));
+}
+
+INSTANTIATE_TEST_SUITE_P(Weathering, EffectWait,
+                         ::testing::Values(WaitCase{"weather_right", EmitWeatherRight, MoveWeatherRight, 0},
+                                           WaitCase{"weather_left", EmitWeatherLeft, MoveWeatherLeft, 48}),
+                         [](const ::testing::TestParamInfo<WaitCase>& c) { return std::string(c.param.name); });
+
+// A burst's fragments that wait at all wait three steps at most, beside
+// others that move at once: nothing to make at once.
+class BurstWait : public EffectFixture {};
+
+TEST_F(BurstWait, a_burst_with_a_fragment_that_moves_at_once_makes_no_step_at_once)
+{
+    Picture(24, 24);
+    for (int y = 4; y < 20; ++y)
+        for (int x = 4; x < 20; ++x)
+            Ink_(x, y);
+    ClearParticles(engine);
+    EmitBurst(engine, 1);
+    ASSERT_TRUE(AnyParticleReady(engine));
+    const std::unique_ptr<Engine> twin = Twin(engine);
+    EXPECT_EQ(StepWhileEveryoneWaits(engine, MoveBurst, MaxSteps), 0);
+    EXPECT_TRUE(SamePools(engine, *twin));
+}
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class Pool : public ::testing::Test {
@@ -99,6 +101,35 @@ TEST_F(Pool, step_calls_every_rule_once_even_when_it_frees_the_slot)
     StepParticles(engine);
     EXPECT_EQ(stepCalls, 10);
     EXPECT_FALSE(AnyParticleAlive(engine));
+}
+
+// The span of slots in use narrows to its first and last slot that a pass
+// acts on: a live one, or one that holds a rule though it is not live. A
+// slot freed inside the span stays in it; once all are free the span is
+// empty, and the next claim starts it afresh.
+TEST_F(Pool, span_narrows_to_the_slots_a_pass_acts_on)
+{
+    ClearParticles(engine);
+    engine.poolCursor = 100;
+    std::vector<Particle*> claimed;
+    for (int i = 0; i < 10; ++i)
+        claimed.push_back(AllocParticle(engine));
+    for (const int freed : {0, 1, 5, 9})
+        *claimed[static_cast<std::size_t>(freed)] = Particle{};
+    claimed[8]->active = 0;
+    claimed[8]->move = CountStep;
+    NarrowSlotsInUse(engine);
+    EXPECT_EQ(SlotsInUse(engine).data(), claimed[2]);
+    EXPECT_EQ(SlotsInUse(engine).size(), 7u);
+
+    for (Particle* p : claimed)
+        *p = Particle{};
+    NarrowSlotsInUse(engine);
+    EXPECT_TRUE(SlotsInUse(engine).empty());
+    Particle* next = AllocParticle(engine);
+    EXPECT_EQ(SlotOf(next), 110);
+    EXPECT_EQ(SlotsInUse(engine).data(), next);
+    EXPECT_EQ(SlotsInUse(engine).size(), 1u);
 }
 
 class Drawing : public Pool {
