@@ -960,6 +960,42 @@ TEST_F(Render, help_and_version_exit_0)
     EXPECT_EQ(version.out, "ponyaran-render " PONYARAN_VERSION "\n");
 }
 
+// The image libraries are opened when a run first needs them: a render of a
+// BMP picture to BMP frames loads none of them (the dynamic loader, told to,
+// names every library it opens).
+TEST_F(Render, opens_the_image_libraries_only_when_a_run_needs_them)
+{
+    Sprite("face.bmp");
+    const fs::path png = dir / "face.png";
+    ASSERT_EQ(Run({"{dir}/face.bmp", "-q", "-f", "png", "-o", "{dir}/picture"}).status, 0);
+    fs::rename(dir / "picture_000.png", png);
+    struct Case {
+        std::vector<std::string> args;
+        bool libpng;
+        bool libwebp;
+    };
+    const Case cases[] = {
+        {{"--version"}, false, false},
+        {{"{dir}/face.bmp", "-q"}, false, false},
+        {{"{dir}/face.bmp", "-q", "-f", "bmp,gif"}, false, false},
+        {{"{dir}/face.bmp", "-q", "-f", "png"}, true, false},
+        {{"{dir}/face.bmp", "-q", "-f", "webp"}, false, true},
+        {{png.string(), "-q", "-o", "{dir}/face"}, true, false},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        const Outcome o = Run(c.args, {"env", "LD_DEBUG=files"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        ASSERT_NE(o.err.find("file=libc.so"), std::string::npos) << "the loader told nothing: " << o.err;
+        EXPECT_EQ(o.err.find("file=libpng") != std::string::npos, c.libpng);
+        EXPECT_EQ(o.err.find("file=libwebp") != std::string::npos, c.libwebp);
+        EXPECT_EQ(o.err.find("file=libz.") != std::string::npos, c.libpng);
+    }
+}
+
 // ---- further outputs, PNG pictures, later runs -------------------------------
 
 TEST_F(Render, run_2_writes_the_second_run_of_one_process)

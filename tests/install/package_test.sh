@@ -16,7 +16,8 @@ deb=$(ls "$out"/*.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] || fail "cpack made no .deb"
 info=$(dpkg-deb --info "$deb") || fail "dpkg-deb cannot read the package"
 depends=$(grep -E '^ Depends:' <<<"$info") || fail "the package has no dependencies"
-for dep in libqt6widgets6 fonts-ipafont-gothic qt6-qpa-plugins libc6; do
+# The image libraries are opened when first needed, and named by hand.
+for dep in libqt6widgets6 fonts-ipafont-gothic qt6-qpa-plugins libc6 libpng16-16 zlib1g libwebp7 libwebpmux3; do
   grep -q "$dep" <<<"$depends" || fail "the package does not depend on $dep: $depends"
 done
 mkdir "$out/root"
