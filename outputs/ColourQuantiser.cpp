@@ -311,7 +311,13 @@ std::vector<PaletteColour> ReducedPalette(const std::vector<WeightedColour>& col
     // at the integer nearest its mean). Rounding can leave an entry that no
     // colour is nearest to any more: it is left out, which moves no colour.
     for (std::size_t i = firstMovable; i < centres.size(); ++i) {
-        const auto level = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+        // The nearest integer, a half rounded up, within 0 .. 255 (with
+        // no call into the maths library, which the renderer need not load).
+        const auto level = [](double v) {
+            const double kept = v > 0 ? std::min(v, 255.0) : 0.0;
+            const auto whole = static_cast<int>(kept);
+            return static_cast<std::uint8_t>(kept - whole >= 0.5 ? whole + 1 : whole);
+        };
         const PaletteColour c{level(centres[i].r), level(centres[i].g), level(centres[i].b)};
         if (std::find(palette.begin(), palette.end(), c) == palette.end())
             palette.push_back(c);
