@@ -112,6 +112,7 @@ TEST_F(Pool, span_narrows_to_the_slots_a_pass_acts_on)
     ClearParticles(engine);
     engine.poolCursor = 100;
     std::vector<Particle*> claimed;
+    claimed.reserve(10);
     for (int i = 0; i < 10; ++i)
         claimed.push_back(AllocParticle(engine));
     for (const int freed : {0, 1, 5, 9})
