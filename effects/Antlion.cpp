@@ -75,3 +75,7 @@ void MoveAntlion(Particle& p, Engine& engine)
 {
     StepParticlesWith<MoveAntlion>(engine);
 }
+[[gnu::flatten]] void StepAndDrawAntlion(Engine& engine)
+{
+    StepAndDrawParticlesWith<MoveAntlion>(engine);
+}

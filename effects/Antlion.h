@@ -19,3 +19,5 @@ void MoveAntlion(Particle& p, Engine& engine);
 // StepParticles for a pool filled by the emitter above: the same steps, with
 // the motion rule inlined.
 void StepAntlion(Engine& engine);
+// The same step, each particle drawn into workBitmap as DrawParticles draws it.
+void StepAndDrawAntlion(Engine& engine);

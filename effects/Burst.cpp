@@ -68,3 +68,7 @@ void MoveBurst(Particle& p, Engine& engine)
 {
     StepParticlesWith<MoveBurst>(engine);
 }
+[[gnu::flatten]] void StepAndDrawBurst(Engine& engine)
+{
+    StepAndDrawParticlesWith<MoveBurst>(engine);
+}

@@ -19,3 +19,5 @@ void MoveBurst(Particle& p, Engine& engine);
 // StepParticles for a pool filled by the emitter above: the same steps, with
 // the motion rule inlined.
 void StepBurst(Engine& engine);
+// The same step, each particle drawn into workBitmap as DrawParticles draws it.
+void StepAndDrawBurst(Engine& engine);

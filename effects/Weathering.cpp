@@ -91,7 +91,15 @@ void MoveWeatherLeft(Particle& p, Engine& engine)
 {
     StepParticlesWith<MoveWeatherRight>(engine);
 }
+[[gnu::flatten]] void StepAndDrawWeatherRight(Engine& engine)
+{
+    StepAndDrawParticlesWith<MoveWeatherRight>(engine);
+}
 [[gnu::flatten]] void StepWeatherLeft(Engine& engine)
 {
     StepParticlesWith<MoveWeatherLeft>(engine);
+}
+[[gnu::flatten]] void StepAndDrawWeatherLeft(Engine& engine)
+{
+    StepAndDrawParticlesWith<MoveWeatherLeft>(engine);
 }

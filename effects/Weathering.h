@@ -25,3 +25,6 @@ void MoveWeatherLeft(Particle& p, Engine& engine);
 // the motion rule inlined.
 void StepWeatherRight(Engine& engine);
 void StepWeatherLeft(Engine& engine);
+// The same step, each particle drawn into workBitmap as DrawParticles draws it.
+void StepAndDrawWeatherRight(Engine& engine);
+void StepAndDrawWeatherLeft(Engine& engine);

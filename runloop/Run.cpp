@@ -19,18 +19,20 @@
 namespace {
 
 // What each effect does to the pool, by effect number: its emitter,
-// StepParticles with its motion rule inlined, and that rule when a particle
-// that waits does nothing but count its delay down.
+// StepParticles with its motion rule inlined, the same step drawing the
+// particles as it goes, and the motion rule when a particle that waits does
+// nothing but count its delay down.
 struct EffectRules {
     void (*emit)(Engine&, std::int32_t effectParam);
     void (*step)(Engine&);
+    void (*stepAndDraw)(Engine&);
     MoveRule countsDown;
 };
 constexpr std::array<EffectRules, EffectCount> Rules = {{
-    {EmitWeatherRight, StepWeatherRight, MoveWeatherRight},
-    {EmitWeatherLeft, StepWeatherLeft, MoveWeatherLeft},
-    {EmitAntlion, StepAntlion, nullptr},
-    {EmitBurst, StepBurst, MoveBurst},
+    {EmitWeatherRight, StepWeatherRight, StepAndDrawWeatherRight, MoveWeatherRight},
+    {EmitWeatherLeft, StepWeatherLeft, StepAndDrawWeatherLeft, MoveWeatherLeft},
+    {EmitAntlion, StepAntlion, StepAndDrawAntlion, nullptr},
+    {EmitBurst, StepBurst, StepAndDrawBurst, MoveBurst},
 }};
 
 // Puts the loaded picture back into workBitmap: a copy of the picture when
@@ -147,15 +149,23 @@ std::string WhatStays(const OutputSet& set, const std::string& base, const std::
 }
 
 // Steps until the next sampled frame is drawn and answers true; false when
-// every particle has died or MaxSteps steps are made. `draw` draws each
-// drawn step; every `skipLimit` + 1-th drawn step is a frame. A run and its
-// count ahead (FramesOfRun) step through this one loop, so that they cannot
-// disagree.
-template <class Draw>
-bool StepToFrame(Engine& engine, const EffectRules& rules, int& steps, int& skipCount, int skipLimit, Draw draw)
+// every particle has died or MaxSteps steps are made. With `drawing`, each
+// step draws the particles into workBitmap over the background as it makes
+// them; a step that turns out not to be drawn leaves a picture that nobody
+// sees, as the next drawn step or the end of the run replaces it. Every
+// `skipLimit` + 1-th drawn step is a frame. A run and its count ahead
+// (FramesOfRun) step through this one loop, so that they cannot disagree.
+bool StepToFrame(Engine& engine, const EffectRules& rules, int& steps, int& skipCount, int skipLimit, bool drawing)
 {
     while (steps < MaxSteps) {
-        rules.step(engine);
+        if (drawing) {
+            BitmapCanvas& canvas = engine.workBitmap.Canvas();
+            canvas.Brush.Color = engine.bgColor;
+            canvas.FillRect(TRect{0, 0, engine.imageWidth, engine.imageHeight});
+            rules.stepAndDraw(engine);
+        } else {
+            rules.step(engine);
+        }
         ++steps;
         NarrowSlotsInUse(engine);
         if (!AnyParticleAlive(engine))
@@ -168,7 +178,6 @@ bool StepToFrame(Engine& engine, const EffectRules& rules, int& steps, int& skip
                 steps += StepWhileEveryoneWaits(engine, rules.countsDown, MaxSteps - steps);
             continue;
         }
-        draw();
         if (skipCount < skipLimit) {
             ++skipCount;
             continue;
@@ -273,7 +282,7 @@ int FramesOfRun(const Engine& engine, const RunSettings& settings)
     int steps = 0;
     int skipCount = 0;
     int frames = 0;
-    while (StepToFrame(*copy, rules, steps, skipCount, MaxSamplingRate - settings.samplingPosition, [] {}))
+    while (StepToFrame(*copy, rules, steps, skipCount, MaxSamplingRate - settings.samplingPosition, false))
         ++frames;
     return frames;
 }
@@ -336,13 +345,7 @@ bool Run::Next()
     if (!drawing_)
         return false;
     const EffectRules& rules = Rules[static_cast<std::size_t>(settings_.effect)];
-    const auto draw = [this] {
-        BitmapCanvas& canvas = engine_.workBitmap.Canvas();
-        canvas.Brush.Color = engine_.bgColor;
-        canvas.FillRect(TRect{0, 0, engine_.imageWidth, engine_.imageHeight});
-        DrawParticles(engine_);
-    };
-    if (StepToFrame(engine_, rules, steps_, skipCount_, skipLimit_, draw)) {
+    if (StepToFrame(engine_, rules, steps_, skipCount_, skipLimit_, true)) {
         framePending_ = true;
         return true;
     }

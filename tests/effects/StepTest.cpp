@@ -17,6 +17,7 @@ struct StepCase {
     const char* name;
     Emitter emit;
     Stepper step;
+    Stepper stepAndDraw;
     MoveRule foreign;  // a rule of another effect, planted in a few slots
 };
 
@@ -53,6 +54,21 @@ bool SameStreams(const Engine& a, const Engine& b)
     return std::memcmp(&a.random, &b.random, sizeof a.random) == 0;
 }
 
+bool SamePictures(const Engine& a, const Engine& b)
+{
+    for (int y = 0; y < a.imageHeight; ++y)
+        for (int x = 0; x < a.imageWidth; ++x)
+            if (a.workBitmap.Canvas().Pixels(x, y) != b.workBitmap.Canvas().Pixels(x, y))
+                return false;
+    return true;
+}
+
+void FillBackground(Engine& engine)
+{
+    engine.workBitmap.Canvas().Brush.Color = engine.bgColor;
+    engine.workBitmap.Canvas().FillRect({0, 0, engine.imageWidth, engine.imageHeight});
+}
+
 class EffectStep
     : public EffectFixture
     , public ::testing::WithParamInterface<StepCase> {};
@@ -63,7 +79,9 @@ class EffectStep
 // another rule. The run's particles are claimed from a cleared pool as a run
 // claims them, from the cursor on, so that the effect's loop visits only the
 // slots in use (wrapping round the pool's end in the last case); the twin
-// is given the pool alone and visits every slot.
+// is given the pool alone and visits every slot. The step that draws as it
+// goes leaves the pool of the step and the picture that DrawParticles draws
+// after it.
 TEST_P(EffectStep, equals_the_generic_step_to_the_last_particle)
 {
     Picture(40, 30);
@@ -83,6 +101,9 @@ TEST_P(EffectStep, equals_the_generic_step_to_the_last_particle)
         }
 
         const std::unique_ptr<Engine> twin = Twin(engine);
+        const std::unique_ptr<Engine> drawn = Twin(engine);
+        drawn->poolInUseFrom = engine.poolInUseFrom;
+        drawn->poolInUseTo = engine.poolInUseTo;
 
         int steps = 0;
         for (; steps < 300 && AnyParticleAlive(engine); ++steps) {
@@ -90,18 +111,26 @@ TEST_P(EffectStep, equals_the_generic_step_to_the_last_particle)
             StepParticles(*twin);
             ASSERT_TRUE(SamePools(engine, *twin)) << "after step " << steps + 1;
             ASSERT_TRUE(SameStreams(engine, *twin)) << "after step " << steps + 1;
+            FillBackground(*drawn);
+            GetParam().stepAndDraw(*drawn);
+            FillBackground(*twin);
+            DrawParticles(*twin);
+            ASSERT_TRUE(SamePools(*drawn, *twin)) << "after step " << steps + 1;
+            ASSERT_TRUE(SameStreams(*drawn, *twin)) << "after step " << steps + 1;
+            ASSERT_TRUE(SamePictures(*drawn, *twin)) << "after step " << steps + 1;
         }
         EXPECT_GT(steps, 5);
         EXPECT_FALSE(AnyParticleAlive(*twin));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, EffectStep,
-                         ::testing::Values(StepCase{"weather_right", EmitWeatherRight, StepWeatherRight, MoveBurst},
-                                           StepCase{"weather_left", EmitWeatherLeft, StepWeatherLeft, MoveAntlion},
-                                           StepCase{"antlion", EmitAntlion, StepAntlion, MoveWeatherLeft},
-                                           StepCase{"burst", EmitBurst, StepBurst, MoveWeatherRight}),
-                         [](const ::testing::TestParamInfo<StepCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, EffectStep,
+    ::testing::Values(StepCase{"weather_right", EmitWeatherRight, StepWeatherRight, StepAndDrawWeatherRight, MoveBurst},
+                      StepCase{"weather_left", EmitWeatherLeft, StepWeatherLeft, StepAndDrawWeatherLeft, MoveAntlion},
+                      StepCase{"antlion", EmitAntlion, StepAntlion, StepAndDrawAntlion, MoveWeatherLeft},
+                      StepCase{"burst", EmitBurst, StepBurst, StepAndDrawBurst, MoveWeatherRight}),
+    [](const ::testing::TestParamInfo<StepCase>& c) { return std::string(c.param.name); });
 
 // While every particle waits, the steps until the first is ready are made
 // at once, as the generic loop makes them one by one: the same delays, no
