@@ -57,6 +57,7 @@
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 #include <fcntl.h>
@@ -739,9 +740,19 @@ __attribute__((target("ssse3"))) std::uint64_t PackBgrSsse3(const TColor* row, s
     return x;
 }
 
+// Whether the processor has SSSE3, asked once, when the first row is
+// packed. The compiler's own test (__builtin_cpu_supports) would link its
+// runtime's probe of every feature, which runs as every program starts and
+// costs tens of microseconds on a virtual machine, where cpuid is slow.
+bool HasSsse3()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSSE3) != 0;
+}
+
 std::uint64_t PackBgr(const TColor* row, std::uint64_t width, std::uint8_t* out)
 {
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    static const bool ssse3 = HasSsse3();
     return ssse3 ? PackBgrSsse3(row, width, out) : 0;
 }
 #else
