@@ -104,12 +104,26 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
     // An existing file of this user keeps its permission bits, and a file is
     // not replaced when it may not be written.
     struct stat target {};
-    const bool exists = ::lstat(path.c_str(), &target) == 0;
-    if (exists && S_ISDIR(target.st_mode))
-        throw fail(SystemReason(EISDIR) + " (a folder of that name is in the way)");
-    const bool replacesFile = exists && S_ISREG(target.st_mode);
-    if (replacesFile && ::access(path.c_str(), W_OK) != 0)
-        throw fail(SystemReason(errno));
+    bool looked = false;
+    bool exists = false;
+    bool replacesFile = false;
+    const auto lookAtTarget = [&] {
+        looked = true;
+        exists = ::lstat(path.c_str(), &target) == 0;
+        if (exists && S_ISDIR(target.st_mode))
+            throw fail(SystemReason(EISDIR) + " (a folder of that name is in the way)");
+        replacesFile = exists && S_ISREG(target.st_mode);
+        if (replacesFile && ::access(path.c_str(), W_OK) != 0)
+            throw fail(SystemReason(errno));
+    };
+    // The name is looked at first, unless the last file this thread wrote
+    // took a free name (the frames of a new series do, one after another):
+    // an unnamed file then tries the name at once, and what stands there is
+    // looked at only when the name turns out to be taken. Either way every
+    // name gets the same checks before anything replaces it.
+    static thread_local bool lastNameWasFree = false;
+    if (temporary != TemporaryFile::Unnamed || !lastNameWasFree)
+        lookAtTarget();
 
     // The temporary file lives in the target's folder, so that the rename that
     // puts it in place never crosses file systems.
@@ -129,10 +143,17 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
     // with that name (a link through /proc/self/fd fewer).
     if (temporary == TemporaryFile::Unnamed && !exists) {
         fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0 && !NoUnnamedFiles(errno))
-            throw folderFault(errno);
+        if (fd < 0 && !NoUnnamedFiles(errno)) {
+            // A fault of the name itself is told before one of its folder.
+            const int error = errno;
+            if (!looked)
+                lookAtTarget();
+            throw folderFault(error);
+        }
     }
     if (fd < 0) {
+        if (!looked)
+            lookAtTarget();
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             temp = TemporaryName(folder);
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -159,8 +180,11 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
     // Only the permission bits, and only of a file of this user: a file that
     // another user planted in a shared folder lends nothing (a set-user-ID
     // bit least of all); its replacement gets the default mode.
-    if (replacesFile && target.st_uid == ::geteuid() && ::fchmod(fd, target.st_mode & 0777) != 0)
-        throw abandon(errno);
+    const auto keepMode = [&] {
+        if (replacesFile && target.st_uid == ::geteuid() && ::fchmod(fd, target.st_mode & 0777) != 0)
+            throw abandon(errno);
+    };
+    keepMode();
 
     if (temp.empty()) {
         // Complete. Where the target's name is free the unnamed file takes it
@@ -171,6 +195,7 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
         int error = 0;
         if (!exists) {
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                lastNameWasFree = true;
                 if (::close(fd) != 0) {
                     // The data may not all have reached the file: take the name back.
                     error = errno;
@@ -180,6 +205,17 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
                 return;
             }
             error = errno;
+        }
+        lastNameWasFree = false;
+        if (!looked && error == EEXIST) {
+            // The name is taken: it gets the checks it would have had first.
+            try {
+                lookAtTarget();
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            keepMode();
         }
         const bool taken = error == 0 || error == EEXIST;
         if (taken)

@@ -226,6 +226,61 @@ TEST_F(AtomicFile, refuses_a_file_that_may_not_be_written)
     EXPECT_EQ(Read(file), "old");
 }
 
+// A thread whose last file took a free name tries the next name at once and
+// looks at what stands there only when the name turns out to be taken; what
+// it finds there is then handled as when it is looked at first.
+TEST_F(AtomicFile, a_taken_name_after_a_free_one_gets_the_same_checks)
+{
+    int written = 0;
+    const auto freeName = [&] { WriteFileAtomically((dir / ("free" + std::to_string(written++))).string(), bytes); };
+
+    const fs::path own = dir / "own.bmp";
+    std::ofstream(own) << "old";
+    ::chmod(own.c_str(), 0640);
+    freeName();
+    WriteFileAtomically(own.string(), bytes);
+    EXPECT_EQ(Read(own), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const fs::path target = dir / "precious.txt";
+    const fs::path link = dir / "link.bmp";
+    std::ofstream(target) << "precious";
+    fs::create_symlink(target, link);
+    freeName();
+    WriteFileAtomically(link.string(), bytes);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(Read(target), "precious");
+
+    fs::create_directory(dir / "folder.bmp");
+    freeName();
+    try {
+        WriteFileAtomically((dir / "folder.bmp").string(), bytes);
+        ADD_FAILURE() << "a folder was replaced";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("(a folder of that name is in the way)"), std::string::npos) << e.what();
+    }
+
+    const fs::path locked = dir / "locked.bmp";
+    std::ofstream(locked) << "old";
+    ::chmod(locked.c_str(), 0444);
+    ::chmod(dir.c_str(), 0777);
+    const std::string message = AsOrdinaryUser([&]() -> std::string {
+        freeName();
+        try {
+            WriteFileAtomically(locked.string(), bytes);
+            return "a read-only file was replaced";
+        } catch (const Exception& e) {
+            return e.what();
+        }
+    });
+    EXPECT_NE(message.find("locked.bmp: cannot write the file: Permission denied"), std::string::npos) << message;
+    EXPECT_EQ(Read(locked), "old");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder.bmp", "free0", "free1", "free2", "free3", "link.bmp",
+                                                 "locked.bmp", "own.bmp", "precious.txt"}));
+}
+
 // The temporary file is made in the target's folder: a writable file in a
 // folder that may not be written cannot be replaced, and the message says so.
 TEST_F(AtomicFile, a_read_only_folder_is_named_as_the_reason)
