@@ -13,37 +13,38 @@
 # the build folder, so it lies on the file system frames are normally
 # written to.
 #
-# Where the 24-bit weather-right render's time goes (perf record over 200
-# runs, perf stat, strace -T; about 7.2 ms of processor time against the
-# floor's 3.7 ms, on a virtual machine):
-# - Fixed costs, about 1.2 ms more than the floor's: a C program that only
-#   loads libpng, libwebp, libwebpmux, zlib and libm costs 0.35-0.45 ms more
-#   than one that loads none (the same renderer with those libraries linked
-#   in starts 0.4 ms sooner: --version 1.52 -> 1.10 ms, least of 300); the
-#   program's own start (a larger binary, its relocations, the options
-#   parser) about 0.5 ms; the picture, the checks of names and the folder
-#   under 0.2 ms.
-# - Page faults: a first write to a fresh page costs about 3 us here (a C
-#   program touching 231 pages: +0.6-0.85 ms). The engine, its bitmaps and
-#   the file and frame buffers were 170 such faults; a single picture's
-#   render now puts them on one huge page (311 -> 144 faults; zeroing the
-#   huge page costs about 0.15 ms of what it saves).
-# - The lock file: cutting it to nothing before writing its record made ext4
-#   flush it when it was closed, 0.5-0.7 ms in one close; it is no longer cut.
-# - The work: the steps about an eighth of the processor time
-#   (StepWeatherRight 12 %, AnyParticleReady 2 %; most of a step's time is
-#   the first touch of each 56-byte slot, which the frames' writing has pushed
-#   out of the cache: a slot's step costs about 1.7 times what it costs in
-#   bench_effects, which writes no file), drawing
-#   about 6 % (DrawParticles, FillRect), BMP packing about 3.5 %. A new frame
-#   costs 5 calls (lstat, open O_TMPFILE, write, linkat, close), which cost
-#   the kernel what the floor's 4 cost it.
+# Where the 24-bit weather-right render's time goes (perf record over 300
+# runs, perf stat, strace; about 6.1 ms of processor time against the
+# floor's 3.5 ms, on a virtual machine):
+# - Start-up: --version takes about 0.9 ms against 0.5 ms for /bin/true. The
+#   image libraries (libpng, zlib, libwebp, libwebpmux) are opened only when
+#   a run reads or writes PNG or WebP, and the renderer does not load the
+#   maths library: a C program that loads those five libraries costs
+#   0.35-0.45 ms more than one that loads none. What is left: the dynamic
+#   loader's relocations and its processor probe (about 0.12 ms), the
+#   options parser (about 0.1 ms), page faults of the larger binary.
+# - Page faults: a first write to a fresh page costs about 3 us here. A
+#   single picture's buffers sit on one huge page, whose zeroing costs about
+#   0.11 ms.
+# - The work, about 1.7 ms: the steps, each drawing its particles as it
+#   makes them, about 0.9 ms (most of it the moving particles' rules: in
+#   bench_effects, which writes no file, the steps of a run cost about two
+#   thirds of that); BMP packing 0.33 ms; filling the frame with the
+#   background 0.24 ms; the emitter, loading and analysing the picture about
+#   0.17 ms. The tens of steps at the start of a weathering run in which every
+#   particle waits are made in one pass, and the slots freed at either end of
+#   the pool are no longer visited.
+# - Writing: a new frame costs 4 calls (open O_TMPFILE, write, linkat,
+#   close), a little less for the kernel than the floor's 4 (open, write,
+#   close, rename); a name is looked at (lstat) before the file is made
+#   only after a name that was taken (about 2 us a frame).
 # Tried and not kept: finding "any particle alive or ready" while stepping
-# (the step pass got slower by as much as the scans it saved), keeping the
-# random stream's indices in registers through a pass, prefetching slots
-# ahead, starting the search for a ready particle where the last was found
-# (the search's cost is in the steps where none is ready), and scanning from
-# both ends: none beyond the noise.
+# (also in the pass that draws: the step got slower by what the scans
+# saved), keeping the random stream's indices in registers through a pass,
+# a byte type for the random table that aliases nothing, prefetching slots
+# ahead, scanning from both ends, starting the search for a ready particle
+# where the last was found, link-time optimisation and -march=x86-64-v3
+# (each under 2 %, within the noise).
 #
 # usage: bench/render_vs_copy.sh [BUILD_DIR] [ROUNDS]   (default: build 5)
 set -euo pipefail
