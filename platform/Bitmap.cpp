@@ -205,20 +205,47 @@ void BitmapCanvas::FillRect(const TRect& rect)
     const int bottom = std::min(rect.Bottom, bitmap_.height_);
     if (left >= right || top >= bottom)
         return;
-    const auto width = static_cast<std::size_t>(bitmap_.width_);
+    Bitmap& b = bitmap_;
+    const auto width = static_cast<std::size_t>(b.width_);
     const auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x); };
-    bitmap_.Put(at(left, top), Brush.Color);
-    const TColor stored = bitmap_.pixels_[at(left, top)];
-    const bool indexed = bitmap_.store_ == Bitmap::Store::Palette;
-    const std::uint8_t index = indexed ? bitmap_.indices_[at(left, top)] : 0;
-    // Whole rows are one run of pixels.
-    const bool wholeRows = left == 0 && right == bitmap_.width_;
-    const std::size_t run =
-        static_cast<std::size_t>(right - left) * (wholeRows ? static_cast<std::size_t>(bottom - top) : 1);
-    for (int y = top; y < (wholeRows ? top + 1 : bottom); ++y) {
-        std::fill_n(bitmap_.pixels_.data() + at(left, y), run, stored);
+    const auto row = [](int y) { return static_cast<std::size_t>(y); };
+    // What the format keeps of the colour, found by storing it in the first pixel.
+    const bool indexed = b.store_ == Bitmap::Store::Palette;
+    b.Put(at(left, top), Brush.Color);
+    const TColor stored = b.pixels_[at(left, top)];
+    const std::uint8_t index = indexed ? b.indices_[at(left, top)] : 0;
+    const bool wholeRows = left == 0 && right == b.width_;
+    if (!wholeRows) {
+        for (int y = top; y < bottom; ++y) {
+            std::fill_n(b.pixels_.data() + at(left, y), right - left, stored);
+            if (indexed)
+                std::fill_n(b.indices_.data() + at(left, y), right - left, index);
+            b.Touch(row(y));
+        }
+        return;
+    }
+    // Whole rows: those that hold this value throughout already are left as
+    // they are (the first pixel's store above changed nothing in such a row).
+    if (stored != b.filledWith_ || index != b.filledIndex_) {
+        std::fill(b.filledRows_.begin(), b.filledRows_.end(), std::uint8_t{0});
+        b.filledWith_ = stored;
+        b.filledIndex_ = index;
+    }
+    for (int y = top; y < bottom;) {
+        if (b.filledRows_[row(y)] != 0) {
+            ++y;
+            continue;
+        }
+        // A run of rows to fill, as one run of pixels.
+        int end = y + 1;
+        while (end < bottom && b.filledRows_[row(end)] == 0)
+            ++end;
+        const std::size_t run = static_cast<std::size_t>(end - y) * width;
+        std::fill_n(b.pixels_.data() + at(0, y), run, stored);
         if (indexed)
-            std::fill_n(bitmap_.indices_.data() + at(left, y), run, index);
+            std::fill_n(b.indices_.data() + at(0, y), run, index);
+        std::fill(b.filledRows_.begin() + y, b.filledRows_.begin() + end, std::uint8_t{1});
+        y = end;
     }
 }
 
@@ -251,6 +278,7 @@ void Bitmap::Take(int width, int height, PixelFormat format, std::vector<TColor>
     height_ = height;
     format_ = std::move(format);
     pixels_ = std::move(pixels);
+    filledRows_.assign(static_cast<std::size_t>(height), 0);
     store_ = store;
     paletteColors_.clear();
     indices_.clear();
@@ -281,6 +309,9 @@ void Bitmap::Assign(const Bitmap& source)
     height_ = source.height_;
     format_ = source.format_;
     CopyLarge(pixels_, source.pixels_);
+    filledRows_ = source.filledRows_;
+    filledWith_ = source.filledWith_;
+    filledIndex_ = source.filledIndex_;
     store_ = source.store_;
     paletteColors_ = source.paletteColors_;
     CopyLarge(indices_, source.indices_);
@@ -307,6 +338,9 @@ void Bitmap::Swap(Bitmap& other) noexcept
     std::swap(height_, other.height_);
     std::swap(format_, other.format_);
     std::swap(pixels_, other.pixels_);
+    std::swap(filledRows_, other.filledRows_);
+    std::swap(filledWith_, other.filledWith_);
+    std::swap(filledIndex_, other.filledIndex_);
     std::swap(store_, other.store_);
     std::swap(paletteColors_, other.paletteColors_);
     std::swap(indices_, other.indices_);

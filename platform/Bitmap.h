@@ -241,10 +241,20 @@ private:
     // The bytes of the BMP file, in a buffer of `size` bytes.
     std::unique_ptr<std::uint8_t[]> Encode(std::size_t& size) const;
 
+    // Forgets that row `y` holds the fill value throughout, as a write into it does.
+    void Touch(std::size_t y) { filledRows_[y] = 0; }
+
     int width_ = 0;
     int height_ = 0;
     PixelFormat format_;
     std::vector<TColor> pixels_;
+    // 1 for each row that holds filledWith_ (and a palettised picture's
+    // filledIndex_) in every pixel, as FillRect left it: a fill of whole rows
+    // skips those rows, and the writer stores them without looking at their
+    // pixels. Every other write clears its row's mark.
+    std::vector<std::uint8_t> filledRows_;
+    TColor filledWith_ = 0;
+    std::uint8_t filledIndex_ = 0;
     Store store_ = Store::Exact;
     // A palettised picture's palette without byte 3, and the palette index of
     // each pixel, which the writer stores as it is.
@@ -266,6 +276,7 @@ inline void BitmapCanvas::Pixels(int x, int y, TColor color)
 {
     if (x < 0 || y < 0 || x >= bitmap_.width_ || y >= bitmap_.height_)
         return;
+    bitmap_.Touch(static_cast<std::size_t>(y));
     bitmap_.Put(static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.width_) + static_cast<std::size_t>(x),
                 color);
 }
@@ -284,10 +295,13 @@ void BitmapCanvas::PixelsEach(Each each)
         return column < width && row < height ? std::size_t{row} * width + column : SIZE_MAX;
     };
     TColor* const pixels = b.pixels_.data();
+    std::uint8_t* const filledRows = b.filledRows_.data();
     if (b.store_ == Bitmap::Store::Exact) {
         each([=](int x, int y, TColor color) {
-            if (const std::size_t i = at(x, y); i != SIZE_MAX)
+            if (const std::size_t i = at(x, y); i != SIZE_MAX) {
                 pixels[i] = color & 0x00FFFFFF;
+                filledRows[y] = 0;
+            }
         });
     } else if (b.store_ == Bitmap::Store::Palette) {
         std::uint8_t* const indices = b.indices_.data();
@@ -298,6 +312,7 @@ void BitmapCanvas::PixelsEach(Each each)
                 const std::uint8_t index = cache.IndexOf(color & 0x00FFFFFF);
                 pixels[i] = colors[index];
                 indices[i] = index;
+                filledRows[y] = 0;
             }
         });
     } else {

@@ -925,12 +925,29 @@ std::unique_ptr<std::uint8_t[]> Bitmap::Encode(std::size_t& size) const
     const Channel green = colormasks::ChannelOf(masks.green);
     const Channel blue = colormasks::ChannelOf(masks.blue);
     const std::uint64_t used = (width * bits + 7) / 8;  // bytes of a row before its padding
+    // The bytes of a row that a fill left in one value, for the depths whose
+    // rows repeat one pixel's bytes: made once, when such a row first comes.
+    std::vector<std::uint8_t> filledRow;
     for (std::uint64_t y = 0; y < height; ++y) {
         const TColor* row = pixels_.data() + y * width;
         // Rows are stored bottom-up.
         std::uint8_t* const start = bytes.get() + dataOffset + (height - 1 - y) * stride;
         std::uint8_t* p = start;
-        if (format_.IsPalettised()) {
+        if (filledRows_[y] != 0 && (bits == 24 || (bits == 8 && format_.IsPalettised()))) {
+            if (filledRow.empty()) {
+                filledRow.resize(used);
+                for (std::uint64_t x = 0; x < width; ++x) {
+                    if (bits == 8) {
+                        filledRow[x] = filledIndex_;
+                    } else {
+                        filledRow[3 * x] = BlueOf(filledWith_);
+                        filledRow[3 * x + 1] = GreenOf(filledWith_);
+                        filledRow[3 * x + 2] = RedOf(filledWith_);
+                    }
+                }
+            }
+            std::memcpy(p, filledRow.data(), used);
+        } else if (format_.IsPalettised()) {
             // The palette index of every pixel is kept as it is drawn.
             const std::uint8_t* index = indices_.data() + y * width;
             if (bits == 8) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,82 @@ INSTANTIATE_TEST_SUITE_P(Formats, Kept, ::testing::ValuesIn(KeptCases()),
 
 // Every 16-bit pixel value, read and written again, is the same value: the
 // cut-and-expand rule is stable for every mask width from 1 to 8 bits.
+// A fill of whole rows leaves alone the rows that it filled before and that
+// nothing has written since, and the writer stores those rows from the fill's
+// value: whatever writes come between, the pixels and the file's bytes are
+// those of a bitmap that holds the same pixels and was never filled.
+struct FilledRowsCase {
+    const char* name;
+    PixelFormat format;
+};
+
+class FilledRows : public ::testing::TestWithParam<FilledRowsCase> {};
+
+TEST_P(FilledRows, a_fill_and_the_writer_give_what_every_other_write_leaves)
+{
+    const PixelFormat& format = GetParam().format;
+    constexpr int W = 7;
+    constexpr int H = 5;
+    Bitmap b;
+    b.Create(W, H, format);
+    std::vector<TColor> model(std::size_t{W} * H, format.Representable(clBlack));
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x); };
+    const TColor colours[] = {kRed, kGreen, RGBColor(20, 200, 90), clBlack};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const auto fill = [&](int left, int top, int right, int bottom, TColor c) {
+        b.Canvas().Brush.Color = c;
+        b.Canvas().FillRect({left, top, right, bottom});
+        for (int y = std::max(top, 0); y < std::min(bottom, H); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, W); ++x)
+                model[at(x, y)] = format.Representable(c);
+    };
+    for (int step = 0; step < 600; ++step) {
+        const TColor c = colours[next(4)];
+        const int x = static_cast<int>(next(W));
+        const int y = static_cast<int>(next(H));
+        switch (next(6)) {
+        case 0:
+        case 1:
+            fill(0, 0, W, H, c);
+            break;
+        case 2:
+            fill(0, y, W, y + 2, c);
+            break;
+        case 3:
+            fill(x, y, x + 2, H, c);
+            break;
+        case 4:
+            b.Canvas().Pixels(x, y, c);
+            model[at(x, y)] = format.Representable(c);
+            break;
+        default: {
+            b.Canvas().PixelsEach([&](auto put) { put(x, y, c); });
+            model[at(x, y)] = format.Representable(c);
+            Bitmap other;
+            other.Assign(b);
+            b.Swap(other);
+            break;
+        }
+        }
+        ASSERT_EQ(b.Pixels(), model) << "after step " << step;
+        std::vector<TColor> pixels = model;
+        Bitmap plain;
+        plain.Adopt(W, H, format, std::move(pixels));
+        ASSERT_EQ(b.SaveToMemory(), plain.SaveToMemory()) << "after step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FilledRows,
+                         ::testing::Values(FilledRowsCase{"rgb24", {24, {}}},
+                                           FilledRowsCase{"palette8", {8, {clBlack, kRed, kGreen, kBlue}}},
+                                           FilledRowsCase{"palette4", {4, {clBlack, kRed, kGreen, kBlue}}},
+                                           FilledRowsCase{"rgb16", {16, {}}}, FilledRowsCase{"rgb32", {32, {}}}),
+                         [](const ::testing::TestParamInfo<FilledRowsCase>& c) { return std::string(c.param.name); });
+
 TEST(Representable, masked_channels_are_stable_for_every_width)
 {
     for (unsigned width = 1; width <= 8; ++width) {
