@@ -62,7 +62,7 @@ const RgbaImage& FrameToWrite::Transparent() const
 
 void WriteBmpFrame(const FrameToWrite& frame, const std::string& name)
 {
-    frame.engine.workBitmap.SaveToFile(name);
+    frame.engine.workBitmap.SaveToFile(name, frame.bmp);
 }
 
 void WritePngFrame(const FrameToWrite& frame, const std::string& name)
@@ -164,7 +164,7 @@ bool FrameOutputs::NeedsFrameCount() const
 void FrameOutputs::WriteFrame(const Engine& engine)
 {
     const int frame = frameCount_++;
-    FrameToWrite drawn{engine, animation_, {}};
+    FrameToWrite drawn{engine, animation_, bmp_, {}};
     bool keep = false;  // a whole-run file wants the frame
     for (const OutputKindRow& row : OutputKinds) {
         if (!set_[row.kind])

@@ -32,6 +32,7 @@ struct WrittenFile {
 struct FrameToWrite {
     const Engine& engine;  // workBitmap and the pool as drawn
     const AnimationOptions& animation;
+    BmpBuffer& bmp;  // the BMP frames' bytes, kept from frame to frame
     // The frame as the transparent outputs show it, made on first use.
     const RgbaImage& Transparent() const;
     mutable std::optional<RgbaImage> transparent;
@@ -119,5 +120,6 @@ private:
     SheetSettings sheet_;
     int frameCount_ = 0;
     FrameStore frames_;  // the transparent frames, unscaled, for the GIF, WebP and sheet
+    BmpBuffer bmp_;
     std::vector<WrittenFile> written_;
 };

@@ -133,6 +133,23 @@ private:
 
 class Bitmap;
 
+// A BMP file's bytes kept from one write of a bitmap to the next (the frames
+// of a series): the buffer is not made afresh, and a row that the picture
+// holds in one fill value, as the previous write stored it, is not written
+// again.
+class BmpBuffer {
+public:
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    friend class Bitmap;
+    std::vector<std::uint8_t> bytes_;
+    // For each row, the fill value (or palette index) that its bytes were
+    // made from; NoFill for a row made from its pixels.
+    static constexpr std::uint32_t NoFill = 0xFFFFFFFF;
+    std::vector<std::uint32_t> rowFills_;
+};
+
 // The drawing surface of a bitmap.
 class BitmapCanvas {
 public:
@@ -205,6 +222,8 @@ public:
     // complete; on failure it is removed and Exception names the file and the
     // system's reason.
     void SaveToFile(const std::string& path) const;
+    // The same, the bytes made in `buffer`, which keeps them for the next call.
+    void SaveToFile(const std::string& path, BmpBuffer& buffer) const;
     // The bytes that SaveToFile writes: uncompressed, rows bottom-up.
     std::vector<std::uint8_t> SaveToMemory() const;
 
@@ -238,8 +257,8 @@ private:
     // Takes `format` and `pixels`, which hold only colours the format keeps,
     // unchecked.
     void Take(int width, int height, PixelFormat format, std::vector<TColor> pixels);
-    // The bytes of the BMP file, in a buffer of `size` bytes.
-    std::unique_ptr<std::uint8_t[]> Encode(std::size_t& size) const;
+    // The bytes of the BMP file, made in `buffer`.
+    void Encode(BmpBuffer& buffer) const;
 
     // Forgets that row `y` holds the fill value throughout, as a write into it does.
     void Touch(std::size_t y) { filledRows_[y] = 0; }

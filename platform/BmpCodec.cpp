@@ -47,6 +47,7 @@
 #include "platform/InputFile.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -854,7 +855,7 @@ void Bitmap::LoadFromFile(const std::string& path)
     LoadFromMemory(bytes.data(), bytes.size(), path);
 }
 
-std::unique_ptr<std::uint8_t[]> Bitmap::Encode(std::size_t& size) const
+void Bitmap::Encode(BmpBuffer& buffer) const
 {
     if (width_ <= 0 || height_ <= 0)
         throw Exception("an empty bitmap cannot be written as a BMP file");
@@ -879,11 +880,12 @@ std::unique_ptr<std::uint8_t[]> Bitmap::Encode(std::size_t& size) const
     if (fileSize > UINT32_MAX)
         throw Exception("the bitmap is too large for a BMP file");
 
-    // Every byte is written below, the rows' padding included, so the buffer
-    // starts out unfilled.
-    size = static_cast<std::size_t>(fileSize);
-    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
-    ByteWriter out(bytes.get());
+    // The headers and the colour table first apart: a buffer whose bytes
+    // begin with the same ones was made for a picture of this size and
+    // format, and its rows can be kept.
+    // The largest: a V4 header, or a 40-byte one with a colour table of 256.
+    std::array<std::uint8_t, kFileHeaderSize + std::size_t{108} + std::size_t{4} * 256> head{};
+    ByteWriter out(head.data());
     // BITMAPFILEHEADER
     out.U8('B');
     out.U8('M');
@@ -919,6 +921,14 @@ std::unique_ptr<std::uint8_t[]> Bitmap::Encode(std::size_t& size) const
         out.U8(RedOf(color));
         out.U8(0);
     }
+    std::vector<std::uint8_t>& file = buffer.bytes_;
+    if (file.size() != fileSize ||
+        !std::equal(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(dataOffset), file.begin())) {
+        // Every byte is written below, the rows' padding included.
+        file.resize(static_cast<std::size_t>(fileSize));
+        std::copy_n(head.begin(), dataOffset, file.begin());
+        buffer.rowFills_.assign(static_cast<std::size_t>(height), BmpBuffer::NoFill);
+    }
 
     const colormasks::Masks masks = colormasks::EffectiveMasks(format_);
     const Channel red = colormasks::ChannelOf(masks.red);
@@ -931,9 +941,15 @@ std::unique_ptr<std::uint8_t[]> Bitmap::Encode(std::size_t& size) const
     for (std::uint64_t y = 0; y < height; ++y) {
         const TColor* row = pixels_.data() + y * width;
         // Rows are stored bottom-up.
-        std::uint8_t* const start = bytes.get() + dataOffset + (height - 1 - y) * stride;
+        std::uint8_t* const start = file.data() + dataOffset + (height - 1 - y) * stride;
         std::uint8_t* p = start;
-        if (filledRows_[y] != 0 && (bits == 24 || (bits == 8 && format_.IsPalettised()))) {
+        const bool fromFill = filledRows_[y] != 0 && (bits == 24 || (bits == 8 && format_.IsPalettised()));
+        const std::uint32_t fill = !fromFill ? BmpBuffer::NoFill : bits == 8 ? filledIndex_ : filledWith_;
+        std::uint32_t& kept = buffer.rowFills_[y];
+        if (fromFill && kept == fill)
+            continue;
+        kept = fill;
+        if (fromFill) {
             if (filledRow.empty()) {
                 filledRow.resize(used);
                 for (std::uint64_t x = 0; x < width; ++x) {
@@ -993,19 +1009,23 @@ std::unique_ptr<std::uint8_t[]> Bitmap::Encode(std::size_t& size) const
         }
         std::fill(start + used, start + stride, std::uint8_t{0});
     }
-    return bytes;
 }
 
 std::vector<std::uint8_t> Bitmap::SaveToMemory() const
 {
-    std::size_t size = 0;
-    const std::unique_ptr<std::uint8_t[]> bytes = Encode(size);
-    return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+    BmpBuffer buffer;
+    Encode(buffer);
+    return std::move(buffer.bytes_);
 }
 
 void Bitmap::SaveToFile(const std::string& path) const
 {
-    std::size_t size = 0;
-    const std::unique_ptr<std::uint8_t[]> bytes = Encode(size);
-    WriteFileAtomically(path, bytes.get(), size);
+    BmpBuffer buffer;
+    SaveToFile(path, buffer);
+}
+
+void Bitmap::SaveToFile(const std::string& path, BmpBuffer& buffer) const
+{
+    Encode(buffer);
+    WriteFileAtomically(path, buffer.bytes_);
 }

@@ -1,14 +1,23 @@
 // The in-memory bitmap: what a write keeps in each format, the canvas, and
 // Create's checks.
 #include "platform/Bitmap.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::vector<std::uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 constexpr TColor kRed = RGBColor(255, 0, 0);
 constexpr TColor kGreen = RGBColor(0, 255, 0);
@@ -104,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, Kept, ::testing::ValuesIn(KeptCases()),
 // cut-and-expand rule is stable for every mask width from 1 to 8 bits.
 // A fill of whole rows leaves alone the rows that it filled before and that
 // nothing has written since, and the writer stores those rows from the fill's
-// value: whatever writes come between, the pixels and the file's bytes are
-// those of a bitmap that holds the same pixels and was never filled.
+// value, or leaves them as a kept buffer holds them: whatever writes come
+// between, the pixels and the file's bytes are those of a bitmap that holds
+// the same pixels and was never filled.
 struct FilledRowsCase {
     const char* name;
     PixelFormat format;
@@ -135,6 +145,9 @@ TEST_P(FilledRows, a_fill_and_the_writer_give_what_every_other_write_leaves)
             for (int x = std::max(left, 0); x < std::min(right, W); ++x)
                 model[at(x, y)] = format.Representable(c);
     };
+    const TempFolder folder{"ponyaran-filled-rows"};
+    const std::string file = (folder.Path() / "frame.bmp").string();
+    BmpBuffer kept;
     for (int step = 0; step < 600; ++step) {
         const TColor c = colours[next(4)];
         const int x = static_cast<int>(next(W));
@@ -168,6 +181,40 @@ TEST_P(FilledRows, a_fill_and_the_writer_give_what_every_other_write_leaves)
         Bitmap plain;
         plain.Adopt(W, H, format, std::move(pixels));
         ASSERT_EQ(b.SaveToMemory(), plain.SaveToMemory()) << "after step " << step;
+        b.SaveToFile(file, kept);
+        ASSERT_EQ(ReadFile(file), plain.SaveToMemory()) << "after step " << step;
+    }
+}
+
+// A kept buffer that last held a picture of another size or format is made
+// afresh, though the same fill fills the rows of both.
+TEST(BmpBuffer, takes_pictures_of_other_sizes_and_formats_in_turn)
+{
+    const TempFolder folder{"ponyaran-bmp-buffer"};
+    const std::string file = (folder.Path() / "frame.bmp").string();
+    struct Picture {
+        int width;
+        PixelFormat format;
+    };
+    const Picture pictures[] = {
+        {5, {24, {}}},
+        {9, {24, {}}},
+        {9, {8, {clBlack, kRed, kGreen}}},
+        {9, {8, {clWhite, kRed, kBlue}}},
+        {9, {24, {}}},
+        {5, {32, {}}},
+        {5, {24, {}}},
+    };
+    BmpBuffer kept;
+    for (const Picture& picture : pictures) {
+        Bitmap b;
+        b.Create(picture.width, 4, picture.format);
+        b.Canvas().Brush.Color = kRed;
+        b.Canvas().FillRect({0, 0, picture.width, 4});
+        b.Canvas().Pixels(1, 2, kGreen);
+        b.SaveToFile(file, kept);
+        EXPECT_EQ(ReadFile(file), b.SaveToMemory())
+            << picture.width << " pixels wide, " << picture.format.bitCount << " bits";
     }
 }
 
