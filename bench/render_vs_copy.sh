@@ -14,7 +14,7 @@
 # written to.
 #
 # Where the 24-bit weather-right render's time goes (perf record over 300
-# runs, perf stat, strace; about 6.1 ms of processor time against the
+# runs, perf stat, strace; about 5.7 ms of processor time against the
 # floor's 3.5 ms, on a virtual machine):
 # - Start-up: --version takes about 0.9 ms against 0.5 ms for /bin/true. The
 #   image libraries (libpng, zlib, libwebp, libwebpmux) are opened only when
@@ -26,14 +26,16 @@
 # - Page faults: a first write to a fresh page costs about 3 us here. A
 #   single picture's buffers sit on one huge page, whose zeroing costs about
 #   0.11 ms.
-# - The work, about 1.7 ms: the steps, each drawing its particles as it
-#   makes them, about 0.9 ms (most of it the moving particles' rules: in
+# - The work, about 1.5 ms: the steps, each drawing its particles as it
+#   makes them, about 0.95 ms (most of it the moving particles' rules: in
 #   bench_effects, which writes no file, the steps of a run cost about two
-#   thirds of that); BMP packing 0.33 ms; filling the frame with the
-#   background 0.24 ms; the emitter, loading and analysing the picture about
-#   0.17 ms. The tens of steps at the start of a weathering run in which every
-#   particle waits are made in one pass, and the slots freed at either end of
-#   the pool are no longer visited.
+#   thirds of that); the frame's background and its BMP bytes about 0.35 ms
+#   (only the rows that held particles in the last frame are filled again,
+#   and only the rows that hold particles now are packed; the frame's buffer
+#   is kept through the series); the emitter, loading and analysing the
+#   picture about 0.2 ms. The tens of steps at the start of a weathering run
+#   in which every particle waits are made in one pass, and the slots freed
+#   at either end of the pool are no longer visited.
 # - Writing: a new frame costs 4 calls (open O_TMPFILE, write, linkat,
 #   close), a little less for the kernel than the floor's 4 (open, write,
 #   close, rename); a name is looked at (lstat) before the file is made
