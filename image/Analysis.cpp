@@ -2,14 +2,27 @@
 
 #include "platform/HexText.h"
 
+#include <algorithm>
+#include <cstddef>
+
 std::int32_t CountForeground(const Bitmap& picture, std::int32_t width, std::int32_t height, TColor background)
 {
-    const BitmapCanvas& canvas = picture.Canvas();
+    if (width <= 0 || height <= 0)
+        return 0;
+    // The part of the area inside the bitmap, row by row from its pixels; a
+    // pixel outside reads as clInvalid.
+    const std::int32_t insideWidth = std::min(width, picture.Width());
+    const std::int32_t insideHeight = std::min(height, picture.Height());
+    const TColor* const pixels = picture.Pixels().data();
+    const auto stride = static_cast<std::size_t>(picture.Width());
     std::int32_t count = 0;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            if (canvas.Pixels(x, y) != background)
-                ++count;
+    for (std::int32_t y = 0; y < insideHeight; ++y) {
+        const TColor* const row = pixels + static_cast<std::size_t>(y) * stride;
+        for (std::int32_t x = 0; x < insideWidth; ++x)
+            count += row[x] != background ? 1 : 0;
+    }
+    if (background != clInvalid)
+        count += width * height - insideWidth * insideHeight;
     return count;
 }
 

@@ -57,6 +57,9 @@ TEST(CountForeground, scans_the_given_size_not_the_bitmaps)
     EXPECT_EQ(CountForeground(picture, 10, 5, Bg), 2);
     EXPECT_EQ(CountForeground(picture, 0, 10, Bg), 0);
     EXPECT_EQ(CountForeground(picture, 10, -1, Bg), 0);
+    // Beyond the bitmap every pixel reads as clInvalid, which differs from the background.
+    EXPECT_EQ(CountForeground(picture, 12, 11, Bg), 3 + 12 * 11 - 10 * 10);
+    EXPECT_EQ(CountForeground(picture, 12, 11, clInvalid), 10 * 10);
 }
 
 struct JudgeCase {
