@@ -175,8 +175,21 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
             ::unlink(temp.c_str());
         return fail(SystemReason(error));
     };
-    if (!WriteAll(fd, data, size))
-        throw abandon(errno);
+    if (!WriteAll(fd, data, size)) {
+        const int error = errno;
+        // A name that was not looked at yet is looked at now: what stands
+        // there is told before a fault of the write, as when it is looked
+        // at first.
+        if (!looked) {
+            try {
+                lookAtTarget();
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+        }
+        throw abandon(error);
+    }
     // Only the permission bits, and only of a file of this user: a file that
     // another user planted in a shared folder lends nothing (a set-user-ID
     // bit least of all); its replacement gets the default mode.

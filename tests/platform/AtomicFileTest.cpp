@@ -281,6 +281,36 @@ TEST_F(AtomicFile, a_taken_name_after_a_free_one_gets_the_same_checks)
                                                  "locked.bmp", "own.bmp", "precious.txt"}));
 }
 
+// A write that fails (the file size limit is hit) right after a free name
+// still names a folder that stands in the way, as when the name is looked at
+// first, and leaves nothing behind.
+TEST_F(AtomicFile, a_failed_write_after_a_free_name_names_the_folder_in_the_way)
+{
+    WriteFileAtomically((dir / "free.bmp").string(), bytes);
+    fs::create_directory(dir / "folder.bmp");
+    const std::vector<std::uint8_t> big(std::size_t{64} * 1024, 7);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        WriteFileAtomically((dir / "folder.bmp").string(), big);
+    } catch (const Exception& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(message.find("folder.bmp: cannot write the file: " + std::string(std::strerror(EISDIR)) +
+                           " (a folder of that name is in the way)"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(fs::is_directory(dir / "folder.bmp"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder.bmp", "free.bmp"}));
+}
+
 // The temporary file is made in the target's folder: a writable file in a
 // folder that may not be written cannot be replaced, and the message says so.
 TEST_F(AtomicFile, a_read_only_folder_is_named_as_the_reason)
