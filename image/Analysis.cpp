@@ -21,8 +21,11 @@ std::int32_t CountForeground(const Bitmap& picture, std::int32_t width, std::int
         for (std::int32_t x = 0; x < insideWidth; ++x)
             count += row[x] != background ? 1 : 0;
     }
+    // Counted in 64 bits: the area beyond may hold more pixels than 32 bits
+    // count where the total, less the background inside, still fits.
     if (background != clInvalid)
-        count += width * height - insideWidth * insideHeight;
+        return static_cast<std::int32_t>(count + std::int64_t{width} * height -
+                                         std::int64_t{insideWidth} * insideHeight);
     return count;
 }
 
