@@ -63,7 +63,7 @@ TEST(CountForeground, scans_the_given_size_not_the_bitmaps)
     // An area of more pixels than 32 bits can count, whose count still fits.
     Bitmap large;
     Paint(large, 100, 100, {{2, 2}, {7, 2}, {2, 7}}, clBlack);
-    EXPECT_EQ(CountForeground(large, 46341, 46341, Bg), 46341 * std::int64_t{46341} - 100 * 100 + 3);
+    EXPECT_EQ(CountForeground(large, 46341, 46341, Bg), 46341 * std::int64_t{46341} - std::int64_t{100} * 100 + 3);
 }
 
 struct JudgeCase {
