@@ -107,7 +107,10 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
     bool looked = false;
     bool exists = false;
     bool replacesFile = false;
+    // Looks once; a second call is no call.
     const auto lookAtTarget = [&] {
+        if (looked)
+            return;
         looked = true;
         exists = ::lstat(path.c_str(), &target) == 0;
         if (exists && S_ISDIR(target.st_mode))
@@ -146,14 +149,12 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
         if (fd < 0 && !NoUnnamedFiles(errno)) {
             // A fault of the name itself is told before one of its folder.
             const int error = errno;
-            if (!looked)
-                lookAtTarget();
+            lookAtTarget();
             throw folderFault(error);
         }
     }
     if (fd < 0) {
-        if (!looked)
-            lookAtTarget();
+        lookAtTarget();
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             temp = TemporaryName(folder);
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -175,19 +176,21 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
             ::unlink(temp.c_str());
         return fail(SystemReason(error));
     };
-    if (!WriteAll(fd, data, size)) {
-        const int error = errno;
-        // A name that was not looked at yet is looked at now: what stands
-        // there is told before a fault of the write, as when it is looked
-        // at first.
-        if (!looked) {
-            try {
-                lookAtTarget();
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
+    // A name not looked at yet, looked at with the file open: a name that
+    // refuses the write closes it (an unnamed file vanishes with it).
+    const auto lookAtTargetHolding = [&] {
+        try {
+            lookAtTarget();
+        } catch (...) {
+            ::close(fd);
+            throw;
         }
+    };
+    if (!WriteAll(fd, data, size)) {
+        // What stands at the name is told before a fault of the write, as
+        // when it is looked at first.
+        const int error = errno;
+        lookAtTargetHolding();
         throw abandon(error);
     }
     // Only the permission bits, and only of a file of this user: a file that
@@ -222,12 +225,7 @@ void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std:
         lastNameWasFree = false;
         if (!looked && error == EEXIST) {
             // The name is taken: it gets the checks it would have had first.
-            try {
-                lookAtTarget();
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
+            lookAtTargetHolding();
             keepMode();
         }
         const bool taken = error == 0 || error == EEXIST;

@@ -2,12 +2,12 @@
 // left behind, with an unnamed temporary file and with a named one.
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,20 +155,7 @@ TEST_P(EitherTemporary, a_write_that_fails_half_way_keeps_the_old_file)
     const fs::path file = dir / "frame.bmp";
     std::ofstream(file) << "old";
     const std::vector<std::uint8_t> big(std::size_t{64} * 1024, 7);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string message;
-    try {
-        Write(file, big);
-    } catch (const Exception& e) {
-        message = e.what();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    const std::string message = ErrorUnderFileSizeLimit([&] { Write(file, big); });
     EXPECT_NE(message.find("frame.bmp: cannot write the file: " + std::string(std::strerror(EFBIG))), std::string::npos)
         << message;
     EXPECT_EQ(Read(file), "old");
@@ -208,20 +194,29 @@ std::string AsOrdinaryUser(const std::function<std::string()>& body)
     return result;
 }
 
+// What writing `file` as an ordinary user says, after `before` ran as that
+// user; "the file was written" when nothing refused it.
+std::string WriteAsOrdinaryUser(
+    const fs::path& file, const std::vector<std::uint8_t>& bytes, const std::function<void()>& before = [] {})
+{
+    return AsOrdinaryUser([&]() -> std::string {
+        before();
+        try {
+            WriteFileAtomically(file.string(), bytes);
+            return "the file was written";
+        } catch (const Exception& e) {
+            return e.what();
+        }
+    });
+}
+
 TEST_F(AtomicFile, refuses_a_file_that_may_not_be_written)
 {
     const fs::path file = dir / "locked.bmp";
     std::ofstream(file) << "old";
     ::chmod(file.c_str(), 0444);
     ::chmod(dir.c_str(), 0777);
-    const std::string message = AsOrdinaryUser([&]() -> std::string {
-        try {
-            WriteFileAtomically(file.string(), bytes);
-            return "a read-only file was replaced";
-        } catch (const Exception& e) {
-            return e.what();
-        }
-    });
+    const std::string message = WriteAsOrdinaryUser(file, bytes);
     EXPECT_NE(message.find("locked.bmp: cannot write the file: Permission denied"), std::string::npos) << message;
     EXPECT_EQ(Read(file), "old");
 }
@@ -266,15 +261,7 @@ TEST_F(AtomicFile, a_taken_name_after_a_free_one_gets_the_same_checks)
     std::ofstream(locked) << "old";
     ::chmod(locked.c_str(), 0444);
     ::chmod(dir.c_str(), 0777);
-    const std::string message = AsOrdinaryUser([&]() -> std::string {
-        freeName();
-        try {
-            WriteFileAtomically(locked.string(), bytes);
-            return "a read-only file was replaced";
-        } catch (const Exception& e) {
-            return e.what();
-        }
-    });
+    const std::string message = WriteAsOrdinaryUser(locked, bytes, freeName);
     EXPECT_NE(message.find("locked.bmp: cannot write the file: Permission denied"), std::string::npos) << message;
     EXPECT_EQ(Read(locked), "old");
     EXPECT_EQ(Names(), (std::vector<std::string>{"folder.bmp", "free0", "free1", "free2", "free3", "link.bmp",
@@ -289,20 +276,8 @@ TEST_F(AtomicFile, a_failed_write_after_a_free_name_names_the_folder_in_the_way)
     WriteFileAtomically((dir / "free.bmp").string(), bytes);
     fs::create_directory(dir / "folder.bmp");
     const std::vector<std::uint8_t> big(std::size_t{64} * 1024, 7);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string message;
-    try {
-        WriteFileAtomically((dir / "folder.bmp").string(), big);
-    } catch (const Exception& e) {
-        message = e.what();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    const std::string message =
+        ErrorUnderFileSizeLimit([&] { WriteFileAtomically((dir / "folder.bmp").string(), big); });
     EXPECT_NE(message.find("folder.bmp: cannot write the file: " + std::string(std::strerror(EISDIR)) +
                            " (a folder of that name is in the way)"),
               std::string::npos)
@@ -322,14 +297,7 @@ TEST_F(AtomicFile, a_read_only_folder_is_named_as_the_reason)
     ::chmod(file.c_str(), 0666);
     ::chmod(folder.c_str(), 0555);
     ::chmod(dir.c_str(), 0755);
-    const std::string message = AsOrdinaryUser([&]() -> std::string {
-        try {
-            WriteFileAtomically(file.string(), bytes);
-            return "a file in a read-only folder was replaced";
-        } catch (const Exception& e) {
-            return e.what();
-        }
-    });
+    const std::string message = WriteAsOrdinaryUser(file, bytes);
     EXPECT_EQ(message, file.string() + ": cannot write the file: the folder " + folder.string() +
                            " cannot be written (the new file is made there first): Permission denied");
     EXPECT_EQ(Read(file), "old");

@@ -2,18 +2,17 @@
 // SaveToFile replaces its target only with a complete file.
 #include "TestPictures.h"
 #include "platform/Bitmap.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -251,20 +250,7 @@ TEST_F(SaveToFileTest, a_failed_write_keeps_the_old_file_and_removes_the_tempora
 
     Bitmap big;
     Paint(big, {32, {}}, 200, 200);  // 160 KB, over the limit below
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string message;
-    try {
-        big.SaveToFile(target.string());
-    } catch (const Exception& e) {
-        message = e.what();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    const std::string message = ErrorUnderFileSizeLimit([&] { big.SaveToFile(target.string()); });
 
     EXPECT_EQ(message.rfind(target.string() + ": ", 0), 0u) << message;
     EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
